@@ -1,0 +1,92 @@
+#include "DiscoverySocket.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include "AdapterEnumeration.h"
+#include "CorvixLimits.h"
+#include "DiscoveryRequest.h"
+#include "RecordAnswer.h"
+#include "ScanAdapter.h"
+#include "ScanTiming.h"
+
+namespace corvix {
+namespace {
+
+bool SetFlag(int socket, int option) {
+    const int on = 1;
+    return setsockopt(socket, SOL_SOCKET, option, &on, sizeof on) == 0;
+}
+
+}  // namespace
+
+int OpenDiscoverySocket(uint32_t address) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return kInvalidSocket;
+    // Linux refuses a send to a directed broadcast address without
+    // SO_BROADCAST.
+    if (!SetFlag(fd, SO_BROADCAST) || !SetFlag(fd, SO_REUSEADDR)) {
+        close(fd);
+        return kInvalidSocket;
+    }
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(kClientPort);
+    local.sin_addr.s_addr = address;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        const int error = errno;
+        close(fd);
+        if (error == EADDRNOTAVAIL)
+            EnumeratePhysicalAdapters();
+        return kInvalidSocket;
+    }
+    return fd;
+}
+
+int SendDiscoveryRequest(int socket, uint32_t address, uint32_t mask) {
+    const DiscoveryRequest request = BuildDiscoveryRequest(scanAdapterTable);
+    sockaddr_in destination{};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(kDevicePort);
+    destination.sin_addr.s_addr = DirectedBroadcast(address, mask);
+    std::printf("server_to.sin_addr.s_addr = %x\n", destination.sin_addr.s_addr);
+    std::fflush(stdout);
+    const ssize_t sent =
+        sendto(socket, request.data(), request.size(), MSG_NOSIGNAL,
+               reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+    (void)sent;  // a failed send still leaves the adapter to be listened to
+    return 0;
+}
+
+int ReceiveAnswers(int socket) {
+    const auto silence = CurrentScanTiming().answerSilence;
+    for (int attempt = 0; attempt < kMaxReadsPerAdapter; ++attempt) {
+        if (WaitReadable(socket, silence) != WaitOutcome::Readable)
+            break;
+        std::array<uint8_t, kAnswerSize> buffer{};
+        // MSG_TRUNC makes recv report the datagram's real length, so a longer
+        // datagram is refused rather than taken as its first 160 bytes.
+        const ssize_t length = recv(socket, buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT);
+        if (length < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                continue;
+            break;
+        }
+        if (static_cast<size_t>(length) != buffer.size())
+            continue;
+        RecordAnswer(buffer);
+    }
+    return 0;
+}
+
+bool CloseDiscoverySocket(int socket) {
+    return socket >= 0 && close(socket) == 0;
+}
+
+}  // namespace corvix
