@@ -12,6 +12,7 @@
 #include "Advanced.h"
 #include "AnsiText.h"
 #include "AppSettings.h"
+#include "CaptureAccessText.h"
 #include "DeviceModel.h"
 #include "DeviceRefresh.h"
 #include "ImageCache.h"
@@ -115,6 +116,10 @@ void CMainFrame::OnInitDialog() {
     }
     if (found) {
         SendWindowMessage(NetworkPage(), WM_DEVICES_SCANNED, 0, 0);
+    } else if (auto problem = CheckActiveCaptureAccess()) {
+        // Without raw frames no device can be found: say what stands in the way.
+        ShowMessage(CaptureAccessText(*problem), kMsgOk | kMsgIconError, this);
+        NetworkPage()->SkipNextNoDeviceMessage();
     } else {
         ShowMessage(res::kTextNoLocalDevice, kMsgOk | kMsgIconError, this);
         // The Network page's first refresh finds the same; once is enough.

@@ -45,6 +45,10 @@ inline constexpr int kTextMenuAbout = 202;
 inline constexpr int kTextWindowTitle = 400;
 inline constexpr int kTextNoLocalDevice = 144;
 inline constexpr int kTextSettingsNotSaved = 156;
+// Why raw frames cannot be had ("%s": the raw-frame helper's path).
+inline constexpr int kTextHelperNotAllowed = 170;
+inline constexpr int kTextHelperUnavailable = 171;
+inline constexpr int kTextHelperNoPermission = 172;
 inline constexpr int kTextCloseQuestion = 155;       // the main window's close question
 inline constexpr int kTextNamingStyle = 575;         // "EN" or "CN"
 inline constexpr int kTextPictureErrorFormat = 145;  // "%d": the picture id

@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "AmbrelApp.h"
-#include "PcapBackend.h"
+#include "CaptureSelection.h"
 #include "PlcMsgBox.h"
 #include "WindowReportSink.h"
 
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     // Hidden in the notification area is still running: the program ends
     // when its main window ends, not when no window is on show.
     QApplication::setQuitOnLastWindowClosed(false);
-    ambrel::UsePcapBackend();
+    ambrel::UseSystemCaptureBackend();
     ambrel::InstallWindowReportSink();
     ambrel::InstallWaitingBoxCloser();
     ambrel::CAmbrelApp app;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,8 +12,11 @@ namespace ambrel {
 
 struct CliEnvironment {
     CaptureBackend* backend = nullptr;  // the capture library to use
-    // Whether the last failure to open an adapter was for lack of privilege.
-    std::function<bool()> permissionDenied = [] { return false; };
+    // What keeps raw frames away (the raw-frame helper cannot be run, or
+    // capture devices were refused for lack of privilege), if anything.
+    std::function<std::optional<CaptureAccessProblem>()> captureAccess = [] {
+        return std::optional<CaptureAccessProblem>();
+    };
     // Whether progress may be shown: the error output is a terminal.
     bool progressOnTerminal = false;
 };

@@ -19,6 +19,7 @@ public:
 };
 
 std::atomic<CaptureBackend*> installed{nullptr};
+std::atomic<CaptureAccessCheck> accessCheck{nullptr};
 
 }  // namespace
 
@@ -30,6 +31,15 @@ CaptureBackend& ActiveCaptureBackend() {
 
 void SetCaptureBackend(CaptureBackend* backend) {
     installed.store(backend, std::memory_order_release);
+}
+
+void SetCaptureAccessCheck(CaptureAccessCheck check) {
+    accessCheck.store(check, std::memory_order_release);
+}
+
+std::optional<CaptureAccessProblem> CheckActiveCaptureAccess() {
+    CaptureAccessCheck check = accessCheck.load(std::memory_order_acquire);
+    return check != nullptr ? check() : std::nullopt;
 }
 
 }  // namespace ambrel

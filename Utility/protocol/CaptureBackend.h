@@ -42,6 +42,28 @@ public:
     virtual std::unique_ptr<CaptureHandle> Open(const std::string& name, std::string& error) = 0;
 };
 
+// Why raw frames cannot be had, in words for the user, with the exit code
+// the command line ends with.
+struct CaptureAccessProblem {
+    enum class Kind {
+        NotAllowed,         // the user may not run the raw-frame helper
+        HelperUnavailable,  // the helper is missing or broken
+        NoPermission,       // capture devices were refused for lack of privilege
+    };
+    Kind kind = Kind::NoPermission;
+    std::string message;
+    int exitCode = 0;
+    std::string helperPath;  // empty when no helper is involved
+};
+inline constexpr int kExitNoPermission = 77;  // sysexits' EX_NOPERM
+inline constexpr int kExitNoHelper = 69;      // sysexits' EX_UNAVAILABLE
+
+// What the windows ask when no adapter could be used; programs that choose
+// their backend install the check, and without one nothing is known.
+using CaptureAccessCheck = std::optional<CaptureAccessProblem> (*)();
+void SetCaptureAccessCheck(CaptureAccessCheck check);
+std::optional<CaptureAccessProblem> CheckActiveCaptureAccess();
+
 // The backend the transport uses. Until a program installs one, a backend
 // that lists no device is in place. The caller keeps ownership.
 CaptureBackend& ActiveCaptureBackend();
