@@ -1,4 +1,5 @@
-// The device commands over a real wire: libpcap on a veth pair, the plcsim
+// The device commands over a real wire: libpcap on a veth pair (in the test
+// process or through the raw-frame helper), the plcsim
 // program on the far end in a namespace of its own, the protocol clock
 // scaled so that the pauses of the sequences pass in a hundredth of their
 // time.
@@ -18,6 +19,7 @@
 #include "ScaledClock.h"
 #include "TestNetwork.h"
 #include "Transport.h"
+#include "WireBackends.h"
 
 namespace ambrel {
 namespace {
@@ -25,7 +27,8 @@ namespace {
 constexpr const char* kStationPassword = "ABCD-EFGH-IJKL-MNOP";
 constexpr const char* kNewPassword = "QRST-UVWX-YZAB-CDEF";
 
-class OperationsWireTest : public ::testing::TestWithParam<const char*> {
+class OperationsWireTest
+    : public ::testing::TestWithParam<std::tuple<const char*, test::WireBackend>> {
 protected:
     void SetUp() override {
         AMBREL_REQUIRE_PRIVATE_NETWORK();
@@ -48,7 +51,7 @@ protected:
     // Starts the simulator with the device of the parameter's generation as
     // the local device, a station in the same network and a new device.
     void StartNetwork(const std::string& extra = {}) {
-        std::ofstream(files_ + ".net") << "local 02:00:00:00:00:01\n    id " << GetParam()
+        std::ofstream(files_ + ".net") << "local 02:00:00:00:00:01\n    id " << Generation()
                                        << "\n    network-name HomeNet\n"
                                           "    upgrade-version PLCSIM-FW-2.0.0\n"
                                           "station 02:00:00:00:10:01\n    network-name HomeNet\n"
@@ -76,7 +79,7 @@ protected:
         out_.str("");
         err_.str("");
         CliEnvironment environment;
-        environment.backend = &PcapCaptureBackend();
+        environment.backend = &backend_.Backend();
         ResetDeviceModel();
         return RunCli(args, out_, err_, environment);
     }
@@ -121,7 +124,8 @@ protected:
         flush();
         return folded;
     }
-    bool First() const { return std::string(GetParam()) == "2"; }
+    static std::string Generation() { return std::get<0>(GetParam()); }
+    bool First() const { return Generation() == "2"; }
 
     std::string adapter_;
     std::string files_;
@@ -129,6 +133,7 @@ protected:
     test::ScaledClock clock_{100};
     std::ostringstream out_;
     std::ostringstream err_;
+    test::WireBackendHolder backend_{std::get<1>(GetParam())};
 };
 
 TEST_P(OperationsWireTest, EverySequenceRunsAndTheFramesArriveInOrder) {
@@ -188,11 +193,14 @@ TEST_P(OperationsWireTest, RefusalsFromTheDeviceEndTheCommandWithFailure) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, OperationsWireTest, ::testing::Values("2", "0x21"),
-                         [](const auto& info) {
-                             return std::string(info.param == std::string("2") ? "First"
-                                                                               : "Second");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Generations, OperationsWireTest,
+    ::testing::Combine(::testing::Values("2", "0x21"),
+                       ::testing::Values(test::WireBackend::Direct, test::WireBackend::Helper)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == std::string("2") ? "First" : "Second") +
+               test::WireBackendName(std::get<1>(info.param));
+    });
 
 }  // namespace
 }  // namespace ambrel

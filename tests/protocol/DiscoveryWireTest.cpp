@@ -1,5 +1,6 @@
-// Discovery over a real wire: libpcap on veth pairs, with the simulator
-// program on the far ends in namespaces of their own.
+// Discovery over a real wire: libpcap on veth pairs, in the test process or
+// through the raw-frame helper, with the simulator program on the far ends
+// in namespaces of their own.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "PcapBackend.h"
 #include "TestNetwork.h"
 #include "Transport.h"
+#include "WireBackends.h"
 
 namespace ambrel {
 namespace {
@@ -73,12 +75,12 @@ station 00:B0:52:30:00:03
     answers-version no
 )";
 
-class DiscoveryWireTest : public ::testing::Test {
+class DiscoveryWireTest : public ::testing::TestWithParam<test::WireBackend> {
 protected:
     void SetUp() override {
         AMBREL_REQUIRE_PRIVATE_NETWORK();
         ResetDeviceModel();
-        UsePcapBackend();
+        SetCaptureBackend(&backend_.Backend());
     }
     void TearDown() override {
         CloseAdapters();
@@ -88,9 +90,11 @@ protected:
     static void LetSimulatorsStart() {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+
+    test::WireBackendHolder backend_{GetParam()};
 };
 
-TEST_F(DiscoveryWireTest, FirstGenerationDeviceAndItsStations) {
+TEST_P(DiscoveryWireTest, FirstGenerationDeviceAndItsStations) {
     WiredNetwork wire(kFirstGeneration);
     ASSERT_TRUE(wire.Ok());
     LetSimulatorsStart();
@@ -115,7 +119,7 @@ TEST_F(DiscoveryWireTest, FirstGenerationDeviceAndItsStations) {
     EXPECT_EQ(stations.records[1].answered, 0) << "a station that does not answer";
 }
 
-TEST_F(DiscoveryWireTest, SecondGenerationDeviceIsSentLongFrames) {
+TEST_P(DiscoveryWireTest, SecondGenerationDeviceIsSentLongFrames) {
     WiredNetwork wire(R"(
 local 00:B0:52:31:00:01
     id 0x21
@@ -133,7 +137,7 @@ station 00:B0:52:31:00:02
     EXPECT_EQ(FieldText(Model().stationTable.records[0].chipLabel), "500A");
 }
 
-TEST_F(DiscoveryWireTest, OfTwoAdaptersWithDevicesTheLowerWins) {
+TEST_P(DiscoveryWireTest, OfTwoAdaptersWithDevicesTheLowerWins) {
     WiredNetwork first("local 00:B0:52:32:00:01\n");
     WiredNetwork second("local 00:B0:52:33:00:01\n");
     WiredNetwork empty("");
@@ -150,7 +154,7 @@ TEST_F(DiscoveryWireTest, OfTwoAdaptersWithDevicesTheLowerWins) {
     EXPECT_EQ(FormatMac(Model().localDevice.mac), expected);
 }
 
-TEST_F(DiscoveryWireTest, AnAdapterWithoutDeviceFindsNothing) {
+TEST_P(DiscoveryWireTest, AnAdapterWithoutDeviceFindsNothing) {
     WiredNetwork empty("");
     ASSERT_TRUE(empty.Ok());
     EXPECT_FALSE(ScanForLocalDevice());
@@ -158,7 +162,7 @@ TEST_F(DiscoveryWireTest, AnAdapterWithoutDeviceFindsNothing) {
     EXPECT_EQ(Model().selectedAdapter, 0);
 }
 
-TEST_F(DiscoveryWireTest, StationTablesOfZeroAndOfMoreThan32) {
+TEST_P(DiscoveryWireTest, StationTablesOfZeroAndOfMoreThan32) {
     std::string crowded = "local 00:B0:52:34:00:01\n";
     for (int i = 1; i <= 40; ++i) {
         char line[64];
@@ -184,7 +188,7 @@ TEST_F(DiscoveryWireTest, StationTablesOfZeroAndOfMoreThan32) {
               FormatMac(Model().localDevice.mac) == "00:B0:52:35:00:01" ? 0 : 32);
 }
 
-TEST_F(DiscoveryWireTest, InjectedFaults) {
+TEST_P(DiscoveryWireTest, InjectedFaults) {
     struct Case {
         const char* fault;
         bool found;
@@ -209,7 +213,7 @@ TEST_F(DiscoveryWireTest, InjectedFaults) {
     }
 }
 
-TEST_F(DiscoveryWireTest, SimulatorLogsTheRequestsInOrder) {
+TEST_P(DiscoveryWireTest, SimulatorLogsTheRequestsInOrder) {
     WiredNetwork wire(kFirstGeneration);
     ASSERT_TRUE(wire.Ok());
     LetSimulatorsStart();
@@ -233,6 +237,10 @@ TEST_F(DiscoveryWireTest, SimulatorLogsTheRequestsInOrder) {
         "A000 dst=00:B0:52:30:00:02", "A000 dst=00:B0:52:30:00:03"};
     EXPECT_EQ(requests, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DiscoveryWireTest,
+                         ::testing::Values(test::WireBackend::Direct, test::WireBackend::Helper),
+                         [](const auto& info) { return test::WireBackendName(info.param); });
 
 }  // namespace
 }  // namespace ambrel
