@@ -2,8 +2,9 @@
 // veth pair: reading and writing back the parameter block and a 1 MiB
 // firmware upgrade in both generations, with the fixed pauses of the
 // sequences left out (the clock seam skips them; the 1 ms polling sleeps stay
-// real). Run by hand as root: it moves itself into a network namespace of
-// its own and prints one table.
+// real), once with libpcap in this process and once through the raw-frame
+// helper. Run by hand as root: it moves itself into a network namespace of
+// its own and prints the tables.
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "TestNetwork.h"
 #include "Transport.h"
 #include "Upgrade.h"
+#include "WireBackends.h"
 
 namespace {
 
@@ -103,7 +105,7 @@ void Print(const char* generation, const char* what, const Figure& figure) {
                 figure.ok ? "" : "FAILED");
 }
 
-bool RunGeneration(const char* generation, const char* id, int index) {
+bool RunGeneration(const char* generation, const char* id, int index, test::WireBackend kind) {
     const std::string adapter = "benchpc" + std::to_string(index);
     const std::string peer = "benchplc" + std::to_string(index);
     const std::string file = "/tmp/ambrel-bench-" + std::to_string(index) + ".net";
@@ -117,7 +119,8 @@ bool RunGeneration(const char* generation, const char* id, int index) {
     }
 
     ResetDeviceModel();
-    CountingBackend backend(PcapCaptureBackend());
+    test::WireBackendHolder holder(kind);
+    CountingBackend backend(holder.Backend());
     SetCaptureBackend(&backend);
     bool found = false;
     for (int i = 0; i < 100 && !found; ++i) {
@@ -180,8 +183,14 @@ int main() {
     SetProtocolClock(&clock);
     std::printf("%-7s %-34s %8s %10s %12s\n", "gen", "operation", "requests", "total ms",
                 "ms/request");
-    const bool first = RunGeneration("first", "2", 0);
-    const bool second = RunGeneration("second", "0x21", 1);
+    bool ok = true;
+    int index = 0;
+    for (auto kind : {test::WireBackend::Direct, test::WireBackend::Helper}) {
+        std::printf("-- %s\n", kind == test::WireBackend::Direct ? "libpcap in this process"
+                                                                 : "through the raw-frame helper");
+        ok = RunGeneration("first", "2", index++, kind) && ok;
+        ok = RunGeneration("second", "0x21", index++, kind) && ok;
+    }
     SetProtocolClock(nullptr);
-    return first && second ? 0 : 1;
+    return ok ? 0 : 1;
 }

@@ -237,10 +237,11 @@ bool IniDocument::Save(const std::filesystem::path& path) const {
     return WriteFileAtomically(path, text_);
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         LinkAtPath link) {
     std::error_code error;
     std::filesystem::path target = path;
-    if (std::filesystem::is_symlink(path, error)) {
+    if (link == LinkAtPath::Follow && std::filesystem::is_symlink(path, error)) {
         target = std::filesystem::weakly_canonical(path, error);
         if (error)
             return false;
@@ -257,8 +258,18 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         ::unlink(pattern.c_str());
         return false;
     };
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+    // The file it replaces (never a link's target when the link is replaced).
+    struct stat old {};
+    const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    mode_t mode = S_IRUSR | S_IWUSR;
+    if (replacing && (old.st_mode & 0777 & ~mode) == 0)
+        mode = old.st_mode & 0777;
+    if (::fchmod(fd, mode) != 0)
         return fail();
+    if (replacing && ::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        return fail();
+    }
     size_t half = bytes.size() / 2;
     if (!WriteAll(fd, bytes.substr(0, half)))
         return fail();

@@ -45,12 +45,21 @@ private:
     std::string text_;
 };
 
-// Writes `bytes` to a new file beside `path` (mode 0600: the file holds
-// device passwords), flushes it to disk and renames it over `path`, so that a
-// crash at any moment leaves either the old or the new file, never a mix.
-// A symbolic link at `path` is followed: its target is replaced. On failure
+// What a symbolic link at the path of a replaced file means.
+enum class LinkAtPath {
+    Follow,   // the link's target is replaced; the link stays (config.ini)
+    Replace,  // the link itself is replaced by the new file; its target is untouched
+};
+
+// Writes `bytes` to a new file beside `path` (mode 0600: the files written
+// so hold device passwords or keys), flushes it to disk and renames it over
+// `path`, so that a crash at any moment leaves either the old or the new
+// file, never a mix. A file that is replaced keeps its mode where that is no
+// wider than 0600, and, when root replaces another user's file (a program
+// started with sudo in that user's folder), its owner and group. On failure
 // the temporary file is removed and false is returned.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         LinkAtPath link = LinkAtPath::Follow);
 
 namespace testing {
 // Called while a replacement file is half written (tests simulate a crash

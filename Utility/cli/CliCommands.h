@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,6 +18,8 @@ struct CliEnvironment {
     std::function<std::optional<CaptureAccessProblem>()> captureAccess = [] {
         return std::optional<CaptureAccessProblem>();
     };
+    // Where names and passwords given as "-" are read from; none: not read.
+    std::istream* input = nullptr;
     // Whether progress may be shown: the error output is a terminal.
     bool progressOnTerminal = false;
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <span>
@@ -10,6 +12,7 @@
 
 #include "DeviceModel.h"
 #include "Discovery.h"
+#include "IniFile.h"
 #include "KeyDerivation.h"
 #include "ParameterBlock.h"
 #include "Progress.h"
@@ -643,12 +646,12 @@ int PibCommand(const Words& words, std::ostream& out, std::ostream& err,
         return 1;
     }
     const size_t length = std::min<size_t>(model.transfer.totalLength, kPibImageSize);
-    std::ofstream file(words[2], std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(model.pibImage.data()),
-               static_cast<std::streamsize>(length));
-    file.close();
-    if (!file) {
-        err << "ambrel-cli: cannot write " << words[2] << "\n";
+    // The block holds the network key and the device key: written whole or
+    // not at all, readable by its owner only, and a link at the file's place
+    // is replaced rather than followed.
+    const std::string_view bytes(reinterpret_cast<const char*>(model.pibImage.data()), length);
+    if (!WriteFileAtomically(words[2], bytes, LinkAtPath::Replace)) {
+        err << "ambrel-cli: cannot write " << words[2] << ": " << std::strerror(errno) << "\n";
         return 1;
     }
     out << "saved " << length << " bytes of the parameter block of "

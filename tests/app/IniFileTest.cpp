@@ -101,6 +101,44 @@ TEST(IniFileOnDisk, SaveIsAtomicAndPrivate) {
     EXPECT_FALSE(WriteFileAtomically(dir.Path() / "no" / "such" / "dir.ini", "x"));
 }
 
+TEST(IniFileOnDisk, AReplacedLinkLeavesItsTargetAlone) {
+    TempDirectory dir;
+    dir.Write("elsewhere", "precious\n");
+    std::filesystem::create_symlink(dir.Path() / "elsewhere", dir.Path() / "block.pib");
+    ASSERT_TRUE(WriteFileAtomically(dir.Path() / "block.pib", "key\n", LinkAtPath::Replace));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.Path() / "block.pib"));
+    EXPECT_EQ(dir.Read("block.pib"), "key\n");
+    EXPECT_EQ(dir.Read("elsewhere"), "precious\n");
+}
+
+TEST(IniFileOnDisk, AReplacedFileKeepsItsOwnerAndANarrowMode) {
+    TempDirectory dir;
+    const std::filesystem::path path = dir.Path() / "config.ini";
+    struct Case {
+        mode_t before;
+        mode_t after;
+    };
+    // A mode wider than the owner's own becomes 0600: the file holds passwords.
+    for (Case c : {Case{0400, 0400}, Case{0600, 0600}, Case{0644, 0600}, Case{0666, 0600}}) {
+        dir.Write("config.ini", "old\n");
+        ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+        ASSERT_TRUE(WriteFileAtomically(path, "new\n"));
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.after) << std::oct << c.before;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "keeping another user's ownership needs root";
+    // Root saving in another user's folder (a start with sudo).
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(WriteFileAtomically(path, "again\n"));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(dir.Read("config.ini"), "again\n");
+}
+
 TEST(IniFileOnDisk, CrashDuringSaveLeavesTheOldFile) {
     TempDirectory dir;
     const std::string old = "[GLOBAL]\nisClosed=0\n; keep me\n";
