@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "About.h"
+#include "CaptureBackend.h"
 #include "MainFrame.h"
 #include "Network.h"
 #include "OrvikButton.h"
@@ -133,6 +134,27 @@ private slots:
         // Later refreshes report it again.
         SendWindowMessage(frame.NetworkPage(), WM_REFRESH_DEVICES);
         QCOMPARE(world_->asked.size(), size_t{2});
+    }
+
+    void startupWithoutRawFramesSaysWhyInsteadOfNoDevice() {
+        SetCaptureAccessCheck([] {
+            return std::optional<CaptureAccessProblem>(CaptureAccessProblem{
+                CaptureAccessProblem::Kind::NotAllowed, "not in the group", 77,
+                "/usr/lib/ambrel/ambrel-frames"});
+        });
+        CMainFrame& frame = Start();
+        SetCaptureAccessCheck(nullptr);
+        QCOMPARE(world_->asked.size(), size_t{1});
+        const QString text = world_->AskedTexts().front();
+        QVERIFY2(text.contains(QStringLiteral("/usr/lib/ambrel/ambrel-frames, which only members "
+                                              "of the group powerline may run")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("sudo usermod -aG powerline $USER")));
+        QVERIFY(frame.isVisible());
+
+        // The first refresh finds no device for the same reason; once is enough.
+        SendWindowMessage(frame.NetworkPage(), WM_REFRESH_DEVICES);
+        QCOMPARE(world_->asked.size(), size_t{1});
     }
 
     void qosTabFollowsTheLocalDevice_data() {
