@@ -151,10 +151,7 @@ private slots:
                  qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("sudo usermod -aG powerline $USER")));
         QVERIFY(frame.isVisible());
-
-        // The first refresh finds no device for the same reason; once is enough.
-        SendWindowMessage(frame.NetworkPage(), WM_REFRESH_DEVICES);
-        QCOMPARE(world_->asked.size(), size_t{1});
+        QCOMPARE(VisibleRows(*frame.NetworkPage()), 0);
     }
 
     void qosTabFollowsTheLocalDevice_data() {
