@@ -6,6 +6,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "AmbrelApp.h"
 #include "AppSettings.h"
@@ -34,6 +38,22 @@ public:
 private:
     QTemporaryDir dir_;
     QString previous_;
+};
+
+// Nobody's effective user id while it lives, so that a file of mode 0000 is
+// unreadable to a test run as root too (nothing changes for other users).
+class AsNobody {
+public:
+    AsNobody() : switched_(::geteuid() == 0 && ::seteuid(65534) == 0) {}
+    ~AsNobody() {
+        if (switched_ && ::seteuid(0) != 0)
+            std::abort();
+    }
+    AsNobody(const AsNobody&) = delete;
+    AsNobody& operator=(const AsNobody&) = delete;
+
+private:
+    bool switched_;
 };
 
 // Start-up with the main window replaced by a probe.
@@ -131,6 +151,24 @@ private slots:
         QCOMPARE(app.Run(), 1);
         QCOMPARE(app.windowRuns, 0);
         QCOMPARE(messages_, QStringList{QStringLiteral("can't find the configuration file!")});
+    }
+
+    void unreadableSettingsFileSaysWhy() {
+        InDirectory dir;
+        dir.Write(QStringLiteral("config.ini"), "[GLOBAL]\nlangId=1033\n");
+        // Others may look into the directory but not read the file.
+        QCOMPARE(::chmod(QFile::encodeName(dir.Path()).constData(), 0711), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir.Path() + "/config.ini").constData(), 0), 0);
+        ProbeApp app(dir.Path());
+        {
+            AsNobody nobody;
+            QCOMPARE(app.Run(), 1);
+        }
+        QCOMPARE(app.windowRuns, 0);
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_[0].startsWith(QStringLiteral("can't read the configuration file ")) &&
+                     messages_[0].endsWith(QStringLiteral("config.ini: Permission denied")),
+                 qPrintable(messages_[0]));
     }
 
     void missingBundleFallsBackToEnglish() {
