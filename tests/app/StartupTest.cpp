@@ -6,13 +6,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstdlib>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "AmbrelApp.h"
 #include "AppSettings.h"
+#include "AsNobody.h"
 #include "GuiTestSupport.h"
 #include "ImageCache.h"
 #include "LanguageLibrary.h"
@@ -38,22 +38,6 @@ public:
 private:
     QTemporaryDir dir_;
     QString previous_;
-};
-
-// Nobody's effective user id while it lives, so that a file of mode 0000 is
-// unreadable to a test run as root too (nothing changes for other users).
-class AsNobody {
-public:
-    AsNobody() : switched_(::geteuid() == 0 && ::seteuid(65534) == 0) {}
-    ~AsNobody() {
-        if (switched_ && ::seteuid(0) != 0)
-            std::abort();
-    }
-    AsNobody(const AsNobody&) = delete;
-    AsNobody& operator=(const AsNobody&) = delete;
-
-private:
-    bool switched_;
 };
 
 // Start-up with the main window replaced by a probe.
@@ -161,7 +145,7 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(dir.Path() + "/config.ini").constData(), 0), 0);
         ProbeApp app(dir.Path());
         {
-            AsNobody nobody;
+            test::AsNobody nobody;
             QCOMPARE(app.Run(), 1);
         }
         QCOMPARE(app.windowRuns, 0);
