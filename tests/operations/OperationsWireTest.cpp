@@ -204,6 +204,18 @@ TEST_P(OperationsWireTest, ABlockOfWholeChunksIsReadToItsEnd) {
     EXPECT_EQ(Requests(), std::vector<std::string>{First() ? "A024 x3" : "A0B0/00 x3"}) << Log();
 }
 
+// Frames of another protocol and management messages of another type arrive
+// ahead of every confirmation: each wait still takes its confirmation, and
+// no request is sent twice.
+TEST_P(OperationsWireTest, StrayFramesAheadOfEachConfirmationChangeNothing) {
+    StartNetwork("fault stray\n");
+    ASSERT_EQ(Run({"pib", "read", files_ + ".pib"}), 0) << err_.str();
+    EXPECT_EQ(Requests(), std::vector<std::string>{First() ? "A024 x16" : "A0B0/00 x7"}) << Log();
+    EXPECT_NE(Log().find("[fault stray]"), std::string::npos) << Log();
+    ASSERT_EQ(Run({"scan"}), 0) << err_.str();
+    EXPECT_NE(out_.str().find("02:00:00:00:10:01"), std::string::npos) << out_.str();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Generations, OperationsWireTest,
     ::testing::Combine(::testing::Values("2", "0x21"),
