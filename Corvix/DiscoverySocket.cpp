@@ -60,15 +60,22 @@ bool AddressIsOurs(uint32_t address) {
 
 }  // namespace
 
-int OpenDiscoverySocket(uint32_t address) {
+int OpenDiscoverySocket(uint32_t address, int* failure) {
+    auto fail = [failure](int error) {
+        if (failure != nullptr)
+            *failure = error;
+        return kInvalidSocket;
+    };
+    fail(0);
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return kInvalidSocket;
+        return fail(errno);
     // Linux refuses a send to a directed broadcast address without
     // SO_BROADCAST.
     if (!SetFlag(fd, SO_BROADCAST)) {
+        const int error = errno;
         close(fd);
-        return kInvalidSocket;
+        return fail(error);
     }
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -92,9 +99,11 @@ int OpenDiscoverySocket(uint32_t address) {
     if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         const int error = errno;
         close(fd);
-        if (error == EADDRNOTAVAIL)
+        if (error == EADDRNOTAVAIL) {
             EnumeratePhysicalAdapters();
-        return kInvalidSocket;
+            return kInvalidSocket;
+        }
+        return fail(error);
     }
     return fd;
 }

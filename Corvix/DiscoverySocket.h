@@ -14,7 +14,9 @@ inline constexpr int kInvalidSocket = -1;
 // when the interface cannot be used. kInvalidSocket on failure (another
 // socket on that port leaves this adapter out of the scan). When the address
 // is no longer on this machine (EADDRNOTAVAIL) the adapter table is rebuilt.
-int OpenDiscoverySocket(uint32_t address);
+// `failure`, when given, receives the errno of a socket that could not be
+// opened, or 0 when none was opened because the address is gone.
+int OpenDiscoverySocket(uint32_t address, int* failure = nullptr);
 
 // Builds the request from the adapter table and sends it once to the directed
 // broadcast address of address/mask, port 28010, after writing the line

@@ -7,8 +7,12 @@
 #include <QJsonObject>
 #include <QString>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "ApListRecord.h"
+#include "CorvixLimits.h"
 #include "InterfaceOverride.h"
 #include "RunScan.h"
 
@@ -27,6 +31,14 @@ QString OneField(const std::u16string& text) {
             ch = QLatin1Char(' ');
     }
     return field;
+}
+
+QString ListenFailureText(int error) {
+    if (error == EADDRINUSE) {
+        return QStringLiteral("port %1 is in use by another program (a scanning Corvix window?)")
+            .arg(kClientPort);
+    }
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Runs `work` with standard output sent to `err`.
@@ -108,11 +120,17 @@ int RunListCommand(const QStringList& arguments, std::FILE* out, std::FILE* err)
         SetInterfaceOverride(*options->interfaces);
     else
         LoadInterfaceOverrideFromEnvironment();
-    WithStdoutOn(err, [] { RunScan(); });
+    std::vector<ListenFailure> failures;
+    WithStdoutOn(err, [&failures] { failures = RunScan(); });
     const QByteArray text = FormatDeviceList(options->json);
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), out);
     std::fflush(out);
-    return 0;
+    for (const ListenFailure& failure : failures) {
+        std::fprintf(err, "corvix: cannot listen on %s: %s\n",
+                     qUtf8Printable(Text(failure.adapter)),
+                     qUtf8Printable(ListenFailureText(failure.error)));
+    }
+    return failures.empty() ? 0 : 1;
 }
 
 }  // namespace corvix

@@ -29,7 +29,10 @@ std::optional<ListOptions> ParseListCommand(const QStringList& arguments, QStrin
 // The devices of the list records, as the command prints them.
 QByteArray FormatDeviceList(bool json);
 
-// Runs the command: 0 after printing the list, 2 for a malformed command line.
+// Runs the command: 0 after printing the list, 2 for a malformed command
+// line, 1 when an adapter could not be listened on (the port in use, say):
+// the list, then printed, may lack that adapter's devices, and standard error
+// says which adapter and why.
 int RunListCommand(const QStringList& arguments, std::FILE* out, std::FILE* err);
 
 }  // namespace corvix

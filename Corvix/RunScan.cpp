@@ -7,7 +7,8 @@
 
 namespace corvix {
 
-void RunScan() {
+std::vector<ListenFailure> RunScan() {
+    std::vector<ListenFailure> failures;
     EnumeratePhysicalAdapters();
     ClearApTable();
     // The count is read afresh for every adapter: the table may be rebuilt
@@ -20,14 +21,19 @@ void RunScan() {
             EnumeratePhysicalAdapters();
             continue;
         }
-        const int socket = OpenDiscoverySocket(address);
-        if (socket == kInvalidSocket)
+        int failure = 0;
+        const int socket = OpenDiscoverySocket(address, &failure);
+        if (socket == kInvalidSocket) {
+            if (failure != 0)
+                failures.push_back({scanAdapterTable.adapters[i].name, failure});
             continue;
+        }
         SendDiscoveryRequest(socket, address, mask);
         ReceiveAnswers(socket);
         CloseDiscoverySocket(socket);
     }
     RefreshListRecords();
+    return failures;
 }
 
 }  // namespace corvix

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -165,16 +163,37 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<IniDocument> IniDocument::Load(const std::filesystem::path& path) {
+std::optional<IniDocument> IniDocument::Load(const std::filesystem::path& path,
+                                             std::error_code* why) {
+    auto fail = [why](std::error_code error) -> std::optional<IniDocument> {
+        if (why != nullptr)
+            *why = error;
+        return std::nullopt;
+    };
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
+        return fail(error ? error : std::make_error_code(std::errc::no_such_file_or_directory));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(std::error_code(errno, std::generic_category()));
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int readError = errno;
+            ::close(fd);
+            return fail(std::error_code(readError, std::generic_category()));
+        }
+        if (got == 0)
+            break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    if (why != nullptr)
+        why->clear();
     return IniDocument(std::move(text));
 }
 

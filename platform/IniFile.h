@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace ambrel {
 
@@ -24,8 +25,10 @@ public:
     IniDocument() = default;
     explicit IniDocument(std::string text) : text_(std::move(text)) {}
 
-    // The file's contents; nullopt when it does not exist or cannot be read.
-    static std::optional<IniDocument> Load(const std::filesystem::path& path);
+    // The file's contents; nullopt when it does not exist or cannot be read,
+    // and then `why` (when given) says which.
+    static std::optional<IniDocument> Load(const std::filesystem::path& path,
+                                           std::error_code* why = nullptr);
 
     std::optional<std::string> Find(std::string_view section, std::string_view key) const;
     std::string GetString(std::string_view section, std::string_view key,

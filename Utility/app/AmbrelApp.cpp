@@ -27,9 +27,15 @@ int CAmbrelApp::Run() {
         return 0;
 
     CaptureStartupDirectory();
-    if (!LoadGlobalSettings()) {
-        ShowSystemMessage(QString(), QString::fromLatin1(kNoSettingsFileMessage),
-                          MessageIcon::None);
+    if (const SettingsLoadResult settings = LoadGlobalSettings(); !settings) {
+        if (settings.path) {
+            ShowSystemMessage(QString(),
+                              UnreadableSettingsFileMessage(*settings.path, settings.error),
+                              MessageIcon::Error);
+        } else {
+            ShowSystemMessage(QString(), QString::fromLatin1(kNoSettingsFileMessage),
+                              MessageIcon::None);
+        }
         return 1;
     }
     // Without a bundle no window can be built: fall back to English, and

@@ -66,13 +66,13 @@ std::filesystem::path SettingsSavePath() {
     return FindFileNoCase(directory, kSettingsFileName).value_or(directory / kSettingsFileName);
 }
 
-bool LoadGlobalSettings() {
-    std::optional<std::filesystem::path> path = SettingsLoadPath();
-    if (!path)
-        return false;
-    std::optional<IniDocument> file = IniDocument::Load(*path);
+SettingsLoadResult LoadGlobalSettings() {
+    SettingsLoadResult result{SettingsLoadPath(), {}};
+    if (!result.path)
+        return result;
+    std::optional<IniDocument> file = IniDocument::Load(*result.path, &result.error);
     if (!file)
-        return false;
+        return result;
     AppSettings& settings = TheAppSettings();
     settings.notAskAgain = file->GetInt(kGlobalSection, "notAskAgain", 1);
     settings.isClosed = file->GetInt(kGlobalSection, "isClosed", 0);
@@ -81,7 +81,7 @@ bool LoadGlobalSettings() {
     settings.deviceNum = std::max(0, file->GetInt(kGlobalSection, "deviceNum", 0));
     settings.NetWorkName = DecodeSettingsText(file->GetString(kGlobalSection, "NetWorkName", ""),
                                               settings.LanguageNumber(), kMaxSettingsTextUnits);
-    return true;
+    return result;
 }
 
 bool SaveGlobalSettings() {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace ambrel {
 
@@ -47,8 +48,16 @@ std::optional<std::filesystem::path> SettingsLoadPath();
 // (whatever the case of its existing name), created when missing.
 std::filesystem::path SettingsSavePath();
 
-// False only when there is no settings file; then nothing changes.
-bool LoadGlobalSettings();
+// What LoadGlobalSettings found: true when the settings were read.
+struct SettingsLoadResult {
+    std::optional<std::filesystem::path> path;  // the settings file, when there is one
+    std::error_code error;                      // why that file could not be read
+    explicit operator bool() const { return path.has_value() && !error; }
+};
+
+// False when there is no settings file, or when the one there cannot be read
+// (error then says why); in both cases nothing changes.
+SettingsLoadResult LoadGlobalSettings();
 
 // Writes notAskAgain, isClosed, langSwitch (as "0" or "1"), deviceNum and
 // NetWorkName, in that order; langId is never written. False when the file

@@ -7,6 +7,12 @@
 
 namespace ambrel {
 
+QString UnreadableSettingsFileMessage(const std::filesystem::path& path,
+                                      const std::error_code& why) {
+    return QStringLiteral("can't read the configuration file %1: %2")
+        .arg(QString::fromStdString(path.string()), QString::fromStdString(why.message()));
+}
+
 QString LanguageBundleName(int langId) {
     return QStringLiteral("%1.rcc").arg(static_cast<uint16_t>(langId));
 }

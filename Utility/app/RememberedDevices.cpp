@@ -85,6 +85,10 @@ int FindRemembered(const MacAddress& mac) {
 
 int RememberListedDevice(const MacAddress& mac, std::u16string_view name,
                          std::u16string_view password) {
+    // FindRemembered never matches an all-zero MAC, so appending one would
+    // add another entry on every confirmation.
+    if (IsZeroMac(mac))
+        return kNotRemembered;
     int index = FindRemembered(mac);
     if (index < 0)
         return Append(mac, name, password, 0);

@@ -12,8 +12,9 @@
 // below return kNotRemembered, and the dialog tells the user that the device
 // works but its name and password are not kept.
 //
-// An all-zero MAC identifies no device: FindRemembered never matches it and
-// a join that did not learn the device's MAC is not remembered. Entries with
+// An all-zero MAC identifies no device: FindRemembered never matches it, and
+// neither a listed device with such a MAC nor a join that did not learn the
+// device's MAC is remembered. Entries with
 // an all-zero MAC text that a file already holds are kept and saved back
 // unchanged, like every other entry; nothing moves their passwords around.
 
@@ -61,7 +62,7 @@ int FindRemembered(const MacAddress& mac);
 //
 // Remote-device mode, when the user confirms: renames the entry of `mac` and
 // sets its password, or appends (name, password, MAC, OK 0). Returns the
-// entry's index, or kNotRemembered.
+// entry's index, or kNotRemembered (table full, or an all-zero MAC).
 int RememberListedDevice(const MacAddress& mac, std::u16string_view name,
                          std::u16string_view password);
 // The join result for the entry RememberListedDevice returned (an index out

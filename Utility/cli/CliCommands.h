@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <istream>
 #include <optional>
@@ -22,6 +23,9 @@ struct CliEnvironment {
     std::istream* input = nullptr;
     // Whether progress may be shown: the error output is a terminal.
     bool progressOnTerminal = false;
+    // The user's config.ini, whose language chooses the code page of typed
+    // names and passwords; empty: none (1033).
+    std::filesystem::path settingsFile;
 };
 
 // Runs one command line (without the program name). Returns the exit code.

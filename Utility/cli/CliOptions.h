@@ -13,6 +13,8 @@ struct CliOptions {
     std::vector<std::string> interfaces;
     bool json = false;
     bool help = false;
+    // The language whose code page names and passwords are converted to.
+    std::optional<std::string> language;
 
     // Options of the device commands.
     bool all = false;

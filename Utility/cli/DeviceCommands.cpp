@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "CliLanguage.h"
 #include "DeviceModel.h"
 #include "Discovery.h"
 #include "IniFile.h"
@@ -223,8 +224,14 @@ int SetNetworkCommand(const Words& words, const CliOptions& options, std::ostrea
         return 2;
     }
     const std::string& name = words[1];
-    if (name.size() < kMinNetworkNameBytes || name.size() > kMaxNetworkNameBytes) {
-        err << "ambrel-cli: a network name has 4 to 23 bytes\n";
+    int refused = 0;
+    const std::optional<std::string> ansiName =
+        TypedTextForDevices(name, "network name", options, environment, err, refused);
+    if (!ansiName)
+        return refused;
+    if (ansiName->size() < kMinNetworkNameBytes || ansiName->size() > kMaxNetworkNameBytes) {
+        err << "ambrel-cli: a network name has 4 to 23 bytes (in the code page of its "
+               "language)\n";
         return 2;
     }
     auto remotes = ParseRemotes(options, err);
@@ -240,7 +247,7 @@ int SetNetworkCommand(const Words& words, const CliOptions& options, std::ostrea
     bool allFound = true;
     if (options.all)
         allFound = MarkRemotes(*remotes, err);
-    SetFieldText(model.keyRequest.networkName, name);
+    SetFieldText(model.keyRequest.networkName, *ansiName);
 
     ResultCatcher result;
     {
@@ -427,10 +434,19 @@ int NetworkCommand(const Words& words, const CliOptions& options, std::ostream& 
         err << "ambrel-cli: network takes no operand (the name goes with --name)\n";
         return 2;
     }
+    std::string ansiName;
+    if (options.name) {
+        int refused = 0;
+        auto text =
+            TypedTextForDevices(*options.name, "network name", options, environment, err, refused);
+        if (!text)
+            return refused;
+        ansiName = *text;
+    }
     if (!FindLocalDevice(err, environment) || !ReadLocalBlock(err))
         return 1;
     DeviceModel& model = TheDeviceModel();
-    SetFieldText(model.localDevice.networkName, options.name.value_or(""));
+    SetFieldText(model.localDevice.networkName, ansiName);
     const NetworkKeyClass kind = ClassifyNetworkKey();
     switch (kind) {
         case NetworkKeyClass::DefaultNetwork:

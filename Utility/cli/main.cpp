@@ -4,6 +4,7 @@
 
 #include "CaptureSelection.h"
 #include "CliCommands.h"
+#include "CliLanguage.h"
 
 int main(int argc, char** argv) {
     ambrel::CliEnvironment environment;
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     environment.captureAccess = [] { return ambrel::CheckCaptureAccess(); };
     environment.input = &std::cin;
     environment.progressOnTerminal = isatty(STDERR_FILENO) == 1;
+    environment.settingsFile = ambrel::UserSettingsFile();
     std::vector<std::string> args(argv + 1, argv + argc);
     return ambrel::RunCli(args, std::cout, std::cerr, environment);
 }

@@ -257,7 +257,7 @@ void CAddRemDev::JoinDevice() {
         // A rename only.
         DeviceDialogOpen() = 0;
         SendWindowMessage(networkPage_, WM_REFRESH_DEVICES);
-        if (rememberedIndex_ == kNotRemembered)
+        if (rememberedIndex_ == kNotRemembered && !IsZeroMac(record_.mac))
             ShowMessage(res::kTextRememberedTableFull, kMsgOk, this);
         EndDialog(kIdOk);
         return;
@@ -292,7 +292,7 @@ void CAddRemDev::OnJoinDone(bool succeeded) {
     bool notKept = false;
     if (!newDeviceMode_) {
         SetRememberedResult(rememberedIndex_, succeeded);
-        notKept = succeeded && rememberedIndex_ == kNotRemembered;
+        notKept = succeeded && rememberedIndex_ == kNotRemembered && !IsZeroMac(record_.mac);
     } else if (succeeded) {
         const int index = RememberJoinedDevice(model.addedDeviceMac, name_.toStdU16String(),
                                                password_.toStdU16String());

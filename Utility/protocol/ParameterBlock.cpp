@@ -1,6 +1,7 @@
 #include "ParameterBlock.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "ByteCursor.h"
 #include "Checksum32.h"
@@ -35,15 +36,18 @@ void StartTransfer(DeviceModel& model, uint16_t chunk, uint32_t totalLength) {
     transfer.twoModules = 0;
 }
 
-// One read request; true when its chunk was accepted, followed the previous
-// one, brought data and no more than was asked.
-bool ReadChunk(const MacAddress& mac, MessageType type, uint16_t ticks, uint8_t operation) {
+// One read request; the bytes its accepted chunk brought, or nothing when it
+// was refused or brought more than was asked.
+std::optional<uint32_t> ReadChunk(const MacAddress& mac, MessageType type, uint16_t ticks,
+                                  uint8_t operation) {
     TransferState& transfer = TheDeviceModel().transfer;
     const uint32_t before = transfer.offset;
     if (!Exchange(mac, type, ticks, operation).accepted)
-        return false;
+        return std::nullopt;
     const uint32_t advanced = transfer.offset - before;
-    return advanced > 0 && advanced <= transfer.chunkLength;
+    if (advanced > transfer.chunkLength)
+        return std::nullopt;
+    return advanced;
 }
 
 bool ReadFirstGeneration(const MacAddress& mac) {
@@ -52,9 +56,12 @@ bool ReadFirstGeneration(const MacAddress& mac) {
     StartTransfer(model, kFirstGenerationChunk, kFirstGenerationPibLength);
     bool lengthKnown = false;
     do {
-        if (!ReadChunk(mac, MessageType::ReadChunk, kFirstGenerationReadTicks, kNoModuleOp)) {
+        // The block's length decides the end here, so a chunk that brings
+        // nothing would repeat the same request for ever.
+        const auto advanced =
+            ReadChunk(mac, MessageType::ReadChunk, kFirstGenerationReadTicks, kNoModuleOp);
+        if (!advanced || *advanced == 0)
             return false;
-        }
         if (!lengthKnown) {
             auto length = ByteReader(model.pibImage).Le16(kPibLengthOffset);
             if (!length || *length > kPibImageSize ||
@@ -79,13 +86,15 @@ bool ReadSecondGeneration(const MacAddress& mac) {
     const uint32_t chunks = ChunkCount(kSecondGenerationPibLimit, kSecondGenerationChunk);
     bool complete = false;
     for (uint32_t done = 1;; ++done) {
-        const uint32_t before = transfer.offset;
-        if (!ReadChunk(mac, MessageType::ModuleOperation, kSecondGenerationReadTicks,
-                       static_cast<uint8_t>(ModuleOp::Read))) {
+        // A short chunk ends the block; after a block of whole chunks the
+        // device answers the next read with an empty one.
+        const auto advanced =
+            ReadChunk(mac, MessageType::ModuleOperation, kSecondGenerationReadTicks,
+                      static_cast<uint8_t>(ModuleOp::Read));
+        if (!advanced)
             break;
-        }
         ReportProgress(Step::ReadingParameterBlock, std::min(done, chunks), chunks);
-        if (transfer.offset - before < kSecondGenerationChunk) {
+        if (*advanced < kSecondGenerationChunk) {
             complete = true;
             break;
         }

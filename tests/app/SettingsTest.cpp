@@ -173,7 +173,11 @@ TEST_F(Settings, DialogWritesUpdateOrAppend) {
     EXPECT_EQ(RememberJoinedDevice(first, u"Hall", u"ABCD-EFGH-IJKL-MNOP"), 0);
     EXPECT_EQ(rememberedDevices()[0].OK, 1);
     EXPECT_EQ(TheAppSettings().deviceNum, 2);
-    // A join that learned no MAC identifies no device and is not remembered.
+    // An all-zero MAC identifies no device: neither a listed device with it,
+    // confirmed again and again, nor a join that learned no MAC is remembered.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(RememberListedDevice({}, u"Ghost", u"ABCD-EFGH-IJKL-MNOP"), kNotRemembered);
+    }
     EXPECT_EQ(RememberJoinedDevice({}, u"Ghost", u"ABCD-EFGH-IJKL-MNOP"), kNotRemembered);
     EXPECT_EQ(TheAppSettings().deviceNum, 2);
 }

@@ -7,8 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "AmbrelApp.h"
 #include "AppSettings.h"
+#include "AsNobody.h"
 #include "GuiTestSupport.h"
 #include "ImageCache.h"
 #include "LanguageLibrary.h"
@@ -131,6 +135,24 @@ private slots:
         QCOMPARE(app.Run(), 1);
         QCOMPARE(app.windowRuns, 0);
         QCOMPARE(messages_, QStringList{QStringLiteral("can't find the configuration file!")});
+    }
+
+    void unreadableSettingsFileSaysWhy() {
+        InDirectory dir;
+        dir.Write(QStringLiteral("config.ini"), "[GLOBAL]\nlangId=1033\n");
+        // Others may look into the directory but not read the file.
+        QCOMPARE(::chmod(QFile::encodeName(dir.Path()).constData(), 0711), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir.Path() + "/config.ini").constData(), 0), 0);
+        ProbeApp app(dir.Path());
+        {
+            test::AsNobody nobody;
+            QCOMPARE(app.Run(), 1);
+        }
+        QCOMPARE(app.windowRuns, 0);
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_[0].startsWith(QStringLiteral("can't read the configuration file ")) &&
+                     messages_[0].endsWith(QStringLiteral("config.ini: Permission denied")),
+                 qPrintable(messages_[0]));
     }
 
     void missingBundleFallsBackToEnglish() {

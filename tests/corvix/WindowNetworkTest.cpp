@@ -3,19 +3,25 @@
 // simulated access points, and the rescan button scans again.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "CorvixLimits.h"
 #include "CorvixResourceIds.h"
 #include "CorvixWindowTestSupport.h"
 #include "InterfaceOverride.h"
+#include "ListCommand.h"
 #include "OrvikButton.h"
 #include "OrvikStatic.h"
 #include "ScanTables.h"
@@ -97,6 +103,45 @@ TEST_F(WindowNetworkTest, FirstScanFillsTheListAndRescanScansAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame_->IsScanning(); }, 10000));
     EXPECT_TRUE(rescan->isEnabled());
     EXPECT_EQ(frame_->RowCount(), 12);
+}
+
+// The list command while another socket holds port 28011, as a scanning
+// window does: it says so and fails, and finds the devices once the port is
+// free again.
+TEST_F(WindowNetworkTest, ListCommandFailsWhenThePortIsInUse) {
+    StartApsim("cvxw1", {"--device", "AP-150,Office,192.0.2.11,02:00:00:00:00:0b"});
+    const QStringList command{"corvix", "--list", "--interface", "cvxw1"};
+    auto run = [&command](std::string& out, std::string& err) {
+        std::FILE* outFile = std::tmpfile();
+        std::FILE* errFile = std::tmpfile();
+        const int code = RunListCommand(command, outFile, errFile);
+        auto read = [](std::FILE* file) {
+            std::string text;
+            std::rewind(file);
+            for (int ch; (ch = std::fgetc(file)) != EOF;)
+                text += static_cast<char>(ch);
+            std::fclose(file);
+            return text;
+        };
+        out = read(outFile);
+        err = read(errFile);
+        return code;
+    };
+
+    const int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(kClientPort);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
+    std::string out, err;
+    EXPECT_EQ(run(out, err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("cannot listen on cvxw1: port 28011 is in use"), std::string::npos) << err;
+    ::close(holder);
+
+    EXPECT_EQ(run(out, err), 0) << err;
+    EXPECT_EQ(out, "Office\tAP-150\t192.0.2.11\t02-00-00-00-00-0B\n");
 }
 
 }  // namespace

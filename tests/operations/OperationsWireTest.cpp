@@ -50,9 +50,10 @@ protected:
 
     // Starts the simulator with the device of the parameter's generation as
     // the local device, a station in the same network and a new device.
-    void StartNetwork(const std::string& extra = {}) {
-        std::ofstream(files_ + ".net") << "local 02:00:00:00:00:01\n    id " << Generation()
-                                       << "\n    network-name HomeNet\n"
+    void StartNetwork(const std::string& extra = {}, const std::string& localSettings = {}) {
+        std::ofstream(files_ + ".net") << "local 02:00:00:00:00:01\n    id " << Generation() << "\n"
+                                       << localSettings
+                                       << "    network-name HomeNet\n"
                                           "    upgrade-version PLCSIM-FW-2.0.0\n"
                                           "station 02:00:00:00:10:01\n    network-name HomeNet\n"
                                           "    password "
@@ -191,6 +192,28 @@ TEST_P(OperationsWireTest, RefusalsFromTheDeviceEndTheCommandWithFailure) {
         EXPECT_NE(Run(c.args), 0);
         EXPECT_FALSE(err_.str().empty());
     }
+}
+
+TEST_P(OperationsWireTest, ABlockOfWholeChunksIsReadToItsEnd) {
+    // 2800 bytes: two whole chunks of the second generation, whose device
+    // answers the third read with none.
+    StartNetwork({}, "    pib-length 2800\n");
+    ASSERT_EQ(Run({"pib", "read", files_ + ".pib"}), 0) << err_.str();
+    std::ifstream block(files_ + ".pib", std::ios::binary | std::ios::ate);
+    EXPECT_EQ(block.tellg(), 2800);
+    EXPECT_EQ(Requests(), std::vector<std::string>{First() ? "A024 x3" : "A0B0/00 x3"}) << Log();
+}
+
+// Frames of another protocol and management messages of another type arrive
+// ahead of every confirmation: each wait still takes its confirmation, and
+// no request is sent twice.
+TEST_P(OperationsWireTest, StrayFramesAheadOfEachConfirmationChangeNothing) {
+    StartNetwork("fault stray\n");
+    ASSERT_EQ(Run({"pib", "read", files_ + ".pib"}), 0) << err_.str();
+    EXPECT_EQ(Requests(), std::vector<std::string>{First() ? "A024 x16" : "A0B0/00 x7"}) << Log();
+    EXPECT_NE(Log().find("[fault stray]"), std::string::npos) << Log();
+    ASSERT_EQ(Run({"scan"}), 0) << err_.str();
+    EXPECT_NE(out_.str().find("02:00:00:00:10:01"), std::string::npos) << out_.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,12 @@ namespace {
 
 using plcsim::FaultKind;
 
+// The block as read into the working copy.
+std::vector<uint8_t> Image() {
+    const DeviceModel& model = TheDeviceModel();
+    return {model.pibImage.begin(), model.pibImage.begin() + model.transfer.totalLength};
+}
+
 struct GenerationCase {
     const char* name;
     uint8_t id;
@@ -34,10 +40,6 @@ protected:
         FindLocal();
     }
     bool Read() { return ReadParameterBlock(kLocalMac); }
-    std::vector<uint8_t> Image() const {
-        const DeviceModel& model = TheDeviceModel();
-        return {model.pibImage.begin(), model.pibImage.begin() + model.transfer.totalLength};
-    }
 };
 
 TEST_P(ParameterBlockTest, ReadTakesTheWholeBlockInChunks) {
@@ -171,13 +173,29 @@ TEST_F(BlockLengthTest, LengthFieldMustFitTheCopyAndHoldTheFields) {
 }
 
 TEST_F(BlockLengthTest, SecondGenerationReadEndsAtTheFirstShortChunk) {
-    auto config = Device(kLocalMac, kSecondGenerationId);
-    config.blockLength = 3100;
-    Attach(config);
-    FindLocal();
-    ASSERT_TRUE(ReadParameterBlock(kLocalMac));
-    EXPECT_EQ(Model().transfer.totalLength, 3100u);
-    EXPECT_EQ(Requests(), std::vector<std::string>{"A0B0/00 x3"});
+    struct Case {
+        uint32_t blockLength;
+        const char* requests;
+    };
+    // A block of whole chunks ends with the empty chunk the device sends
+    // for the read after its last byte.
+    const Case cases[] = {
+        {3100, "A0B0/00 x3"},
+        {2800, "A0B0/00 x3"},
+        {8400, "A0B0/00 x7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blockLength);
+        auto config = Device(kLocalMac, kSecondGenerationId);
+        config.blockLength = c.blockLength;
+        Attach(config);
+        FindLocal();
+        ASSERT_TRUE(ReadParameterBlock(kLocalMac));
+        EXPECT_TRUE(Model().pibLoaded);
+        EXPECT_EQ(Model().transfer.totalLength, c.blockLength);
+        EXPECT_EQ(Image(), Local().ParameterBlock());
+        EXPECT_EQ(Requests(), std::vector<std::string>{c.requests});
+    }
 }
 
 TEST(BlockChecksumTest, MakesTheWholeBlockSumToZeroAndRefusesBadLengths) {

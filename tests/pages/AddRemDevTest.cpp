@@ -174,6 +174,26 @@ private slots:
         QVERIFY(opened.WaitForResult());
     }
 
+    // A listed device whose MAC is all zero is renamed in the list but not
+    // remembered: no entry is added on each confirmation, and the table is
+    // not reported full.
+    void listedDeviceWithoutMacIsRenamedButNotRemembered() {
+        test::SimulatedDevices devices(true);
+        test::MessageBoxRecorder boxes;
+        const int ghost = test::SimulatedDevices::List(MacAddress{}, "Ghost");
+        for (const char* name : {"Den", "Hall"}) {
+            Opened opened(kRemote, ghost);
+            opened.Type(name, "");
+            opened.Press(CAddRemDev::kOkButton);
+            QVERIFY(!opened.dialog->isVisible());
+            const auto& field = TheDeviceModel().deviceList.records[ghost].name;
+            QCOMPARE(FromAnsiBuffer(std::string_view(field.data(), field.size()), 1033),
+                     std::optional<std::u16string>(QString(name).toStdU16String()));
+        }
+        QVERIFY(boxes.asked.empty());
+        QCOMPARE(RememberedCount(), 0);
+    }
+
     void pairingEndToEnd_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("password");

@@ -111,8 +111,44 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(Le16(f, 20), 0);
                       EXPECT_NE(Le32(f, 37), 0xCAFE0001u);
                   }},
-        FaultCase{"Silent", {FaultKind::Silent}, 2, VersionRequest, 0, 0, nullptr}),
+        FaultCase{"Silent", {FaultKind::Silent}, 2, VersionRequest, 0, 0, nullptr},
+        FaultCase{"Stray",
+                  {FaultKind::Stray, 0xA000},
+                  2,
+                  VersionRequest,
+                  3,
+                  0,
+                  [](const std::vector<uint8_t>& f) {
+                      EXPECT_EQ(ambrel::ByteReader(f).Be16(12), 0x887B);
+                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Ahead of the confirmation, from the device to the host: a frame of
+// another protocol, then a management message of another type.
+TEST(FaultPlan, StrayFramesGoAheadOfTheConfirmation) {
+    for (uint8_t id : {uint8_t{2}, uint8_t{0x21}}) {
+        SCOPED_TRACE(int(id));
+        Bench bench(id);
+        bench.network.faults.Add({FaultKind::Stray, 0xA038});
+        auto replies = bench.Send(Header(kLocalMac, 0xA038));
+        ASSERT_EQ(replies.size(), 3u);
+        struct Expected {
+            uint16_t etherType;
+            uint16_t type;
+        };
+        const Expected expected[] = {{0x887B, 0xA039}, {0x88E1, 0xA03A}, {0x88E1, 0xA039}};
+        for (size_t i = 0; i < 3; ++i) {
+            const auto& frame = replies[i].frame;
+            EXPECT_EQ(MacAt(frame, 0), kHostMac);
+            EXPECT_EQ(MacAt(frame, 6), kLocalMac);
+            EXPECT_EQ(ambrel::ByteReader(frame).Be16(12), expected[i].etherType) << i;
+            EXPECT_EQ(Le16(frame, 15), expected[i].type) << i;
+            EXPECT_GE(frame.size(), 60u);
+        }
+        EXPECT_EQ(U8(replies[2].frame, 20), 1) << "the confirmation itself is whole";
+        EXPECT_EQ(bench.Send(Header(kLocalMac, 0xA038)).size(), 3u) << "no count: lasts";
+    }
+}
 
 TEST(FaultPlan, FaultForOneTypeLeavesOtherTypesAlone) {
     Bench bench;

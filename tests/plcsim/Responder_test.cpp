@@ -118,6 +118,48 @@ TEST(ResponderNetworkInfo, ListsEveryStationSharingTheLocalKeyWithItsRate) {
     }
 }
 
+// Bytes 20 to 37: one network, its identifiers, the answering device's own
+// station identifier and role, and the coordinator (the local device); the
+// station entries carry the same station identifiers.
+TEST(ResponderNetworkInfo, DescribesTheOneNetworkOfTheAnsweringDevice) {
+    Bench bench;
+    bench.network.AddStation({.mac = Mac(1)});
+    bench.network.AddStation({.mac = Mac(2)});
+    bench.network.AddStation({.mac = Mac(3), .networkKey = kOtherKey});
+    struct Case {
+        MacAddress askedOf;
+        uint8_t ownStationId;
+        uint8_t role;
+        std::vector<std::pair<MacAddress, uint8_t>> stations;
+    };
+    const Case cases[] = {
+        {kLocalMac, 1, 2, {{Mac(1), 2}, {Mac(2), 3}}},
+        {Mac(2), 3, 0, {{kLocalMac, 1}, {Mac(1), 2}}},
+    };
+    std::vector<uint8_t> networkId;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ambrel::FormatMac(c.askedOf));
+        auto confirm = bench.Ask(Header(c.askedOf, 0xA038));
+        EXPECT_EQ(U8(confirm, 20), 1) << "one network";
+        const auto id = BytesAt(confirm, 21, 7);
+        EXPECT_NE(id, std::vector<uint8_t>(7, 0));
+        EXPECT_EQ(id[6] & 0xF0, 0) << "security level and unused bits";
+        if (networkId.empty())
+            networkId = id;
+        EXPECT_EQ(id, networkId) << "the same network seen from each member";
+        EXPECT_EQ(U8(confirm, 28), id[0] & 0x0F);
+        EXPECT_EQ(U8(confirm, 29), c.ownStationId);
+        EXPECT_EQ(U8(confirm, 30), c.role);
+        EXPECT_EQ(MacAt(confirm, 31), kLocalMac) << "the coordinator";
+        EXPECT_EQ(U8(confirm, 37), 1) << "the coordinator's station identifier";
+        ASSERT_EQ(U8(confirm, 38), c.stations.size());
+        for (size_t k = 0; k < c.stations.size(); ++k) {
+            EXPECT_EQ(MacAt(confirm, 39 + k * 15), c.stations[k].first);
+            EXPECT_EQ(U8(confirm, 39 + k * 15 + 6), c.stations[k].second);
+        }
+    }
+}
+
 TEST(ResponderNetworkInfo, ListsNoStationWhenNoneSharesTheKey) {
     Bench bench;
     bench.network.AddStation({.mac = Mac(2), .networkKey = kOtherKey});

@@ -25,14 +25,45 @@ Outcome StatusOnly(Exchange& exchange, uint8_t value, std::string summary) {
     return {confirm.Finish(21), std::move(summary)};
 }
 
+// The network fields of the network information, before the stations.
+namespace network_info {
+constexpr size_t kNetworkCount = 20;
+constexpr size_t kNetworkId = 21;  // 7 bytes
+constexpr size_t kShortId = 28;
+constexpr size_t kOwnStationId = 29;
+constexpr size_t kRole = 30;
+constexpr size_t kCoordinatorMac = 31;
+constexpr size_t kCoordinatorStationId = 37;
+constexpr size_t kStationCount = 38;
+}  // namespace network_info
+
+constexpr uint8_t kRoleStation = 0;
+constexpr uint8_t kRoleCoordinator = 2;
+constexpr uint8_t kCoordinatorStationId = 1;
+
 // A seven-byte network identifier that follows from the key without giving
-// the key away in a readable form.
+// the key away in a readable form: 52 bits of it, then the two bits of the
+// security level (0) and two unused bits.
 std::array<uint8_t, 7> NetworkIdOf(const ambrel::Key16& key) {
     std::array<uint8_t, 7> id{};
     for (size_t i = 0; i < key.size(); ++i) {
         id[i % id.size()] = static_cast<uint8_t>(id[i % id.size()] * 31 + key[i] + i);
     }
+    id[6] &= 0x0F;
     return id;
+}
+
+// The station identifier a device has in the local device's network: the
+// local device coordinates it as station 1, the stations sharing its key
+// follow in their order. 0 for a device outside that network.
+uint8_t StationIdOf(const Network& network, const SimDevice& device) {
+    if (&device == &network.Local())
+        return kCoordinatorStationId;
+    const auto members = network.PeersOf(network.Local());
+    const auto found = std::find(members.begin(), members.end(), &device);
+    if (found == members.end())
+        return 0;
+    return static_cast<uint8_t>(std::min<ptrdiff_t>(found - members.begin() + 2, 0xFE));
 }
 
 }  // namespace
@@ -61,22 +92,27 @@ Outcome HandleNetworkInfo(Exchange& exchange) {
     auto peers = network.PeersOf(device);
     size_t listed = std::min(peers.size(), kMaxListedStations);
 
+    // The one network the device is in, coordinated by the local device
+    // (only devices sharing its key answer).
+    namespace at = network_info;
+    const std::array<uint8_t, 7> networkId = NetworkIdOf(device.NetworkKey());
+    const bool coordinator = &device == &network.Local();
     ConfirmBuilder confirm(device, exchange.request);
     auto& out = confirm.Fields();
-    out.U8(20, status::kOk);
-    out.U8(21, 1);  // one network
-    out.Bytes(22, NetworkIdOf(device.NetworkKey()));
-    out.U8(29, 1);                                    // short network identifier
-    out.U8(30, &device == &network.Local() ? 1 : 2);  // its own station identifier
-    out.U8(31, &device == &network.Local() ? 2 : 0);  // role: coordinator or station
-    out.Bytes(32, network.Local().Mac());             // the coordinator
-    out.U8(38, static_cast<uint8_t>(listed));
+    out.U8(at::kNetworkCount, 1);
+    out.Bytes(at::kNetworkId, networkId);
+    out.U8(at::kShortId, networkId[0] & 0x0F);
+    out.U8(at::kOwnStationId, StationIdOf(network, device));
+    out.U8(at::kRole, coordinator ? kRoleCoordinator : kRoleStation);
+    out.Bytes(at::kCoordinatorMac, network.Local().Mac());
+    out.U8(at::kCoordinatorStationId, kCoordinatorStationId);
+    out.U8(at::kStationCount, static_cast<uint8_t>(listed));
     for (size_t k = 0; k < listed; ++k) {
         size_t entry = kStationsOffset + k * kStationEntrySize;
         out.Bytes(entry, peers[k]->Mac());
-        out.U8(entry + 6, static_cast<uint8_t>(k + 2));  // station identifier
-        out.U8(entry + 13, peers[k]->RateMbps());        // rate towards it
-        out.U8(entry + 14, peers[k]->RateMbps());        // rate from it
+        out.U8(entry + 6, StationIdOf(network, *peers[k]));
+        out.U8(entry + 13, peers[k]->RateMbps());  // rate towards it
+        out.U8(entry + 14, peers[k]->RateMbps());  // rate from it
     }
     std::string summary = "network info: " + std::to_string(listed) + " station(s)";
     if (listed < peers.size()) {

@@ -1,5 +1,6 @@
 #include "FaultPlan.h"
 
+#include <algorithm>
 #include <array>
 
 #include "ByteCursor.h"
@@ -12,7 +13,7 @@ namespace {
 using ambrel::ByteReader;
 using ambrel::ByteWriter;
 
-constexpr std::array<std::pair<FaultKind, std::string_view>, 8> kNames{{
+constexpr std::array<std::pair<FaultKind, std::string_view>, 9> kNames{{
     {FaultKind::Drop, "drop"},
     {FaultKind::Delay, "delay"},
     {FaultKind::Duplicate, "duplicate"},
@@ -21,7 +22,12 @@ constexpr std::array<std::pair<FaultKind, std::string_view>, 8> kNames{{
     {FaultKind::WrongOffset, "wrong-offset"},
     {FaultKind::WrongTransaction, "wrong-transaction"},
     {FaultKind::Silent, "silent"},
+    {FaultKind::Stray, "stray"},
 }};
+
+// Another protocol's EtherType on the same wire (HomePlug 1.0 management).
+constexpr uint16_t kOtherEtherType = 0x887B;
+constexpr size_t kStrayLength = ambrel::kMinFrameLength;
 
 constexpr uint16_t kModuleConfirm = ambrel::ConfirmOf(ambrel::MessageType::ModuleOperation);
 
@@ -59,6 +65,21 @@ std::optional<size_t> TransactionField(const std::vector<uint8_t>& frame) {
         return 37;
     }
     return std::nullopt;
+}
+
+// What the stray fault sends ahead of `confirm`, from the same device to
+// the same host: a frame of another EtherType, then a management message
+// that is no confirmation (the indication of the request's type).
+std::vector<std::vector<uint8_t>> StrayFrames(const std::vector<uint8_t>& confirm) {
+    std::vector<uint8_t> base(confirm.begin(),
+                              confirm.begin() + std::min(confirm.size(), kStrayLength));
+    base.resize(kStrayLength, 0);
+    std::vector<uint8_t> otherProtocol = base;
+    ByteWriter(otherProtocol).Be16(ambrel::header::kEtherType, kOtherEtherType);
+    std::vector<uint8_t> otherType = base;
+    const auto type = ByteReader(base).Le16(ambrel::header::kType).value_or(0);
+    ByteWriter(otherType).Le16(ambrel::header::kType, static_cast<uint16_t>(type + 1));
+    return {otherProtocol, otherType};
 }
 
 bool AddOne32(std::vector<uint8_t>& frame, size_t offset) {
@@ -142,6 +163,7 @@ bool FaultPlan::TakeSilent() {
 std::vector<Reply> FaultPlan::Apply(uint16_t requestType, std::vector<uint8_t> confirm,
                                     std::string& note) {
     bool drop = false;
+    bool stray = false;
     int copies = 1;
     uint32_t delayMs = 0;
     for (auto& fault : faults_) {
@@ -180,11 +202,18 @@ std::vector<Reply> FaultPlan::Apply(uint16_t requestType, std::vector<uint8_t> c
             case FaultKind::Silent:
                 applied = false;
                 break;
+            case FaultKind::Stray:
+                stray = true;
+                break;
         }
         if (applied)
             Spend(fault, note);
     }
     std::vector<Reply> replies;
+    if (stray) {
+        for (auto& frame : StrayFrames(confirm))
+            replies.push_back(Reply{std::move(frame), delayMs});
+    }
     if (drop)
         return replies;
     for (int i = 0; i < copies; ++i)

@@ -19,6 +19,7 @@ enum class FaultKind {
     WrongOffset,       // the confirmation names another offset (chunk messages)
     WrongTransaction,  // the confirmation names another transaction (module operation)
     Silent,            // nothing answers and nothing happens, whatever the type
+    Stray,             // unsolicited frames of other types go ahead of the confirmation
 };
 
 std::string_view FaultKindName(FaultKind kind);
@@ -57,7 +58,8 @@ public:
     bool TakeSilent();
 
     // Turns a device's confirmation to a request of `requestType` into what is
-    // actually sent: zero, one or two frames, possibly altered or delayed.
+    // actually sent: zero, one or two frames, possibly altered or delayed,
+    // after the stray fault's two frames when it applies.
     // Faults that cannot apply to this confirmation (a wrong offset on a
     // message without an offset) are neither applied nor spent. `note`
     // receives the names of the applied faults.

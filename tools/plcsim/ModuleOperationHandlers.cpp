@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "Checksum32.h"
 #include "Exchange.h"
@@ -226,12 +227,42 @@ Outcome Commit(Exchange& exchange) {
     return {confirm.Finish(46 + moduleStatus.size() * 4), summary + ": " + StatusText(overall)};
 }
 
+// The operation length the request must carry at offset 27 (counted from
+// offset 25 to the operation's last byte), or nothing for an unknown one.
+std::optional<uint16_t> OperationLength(const ambrel::ByteReader& in, uint16_t op) {
+    switch (op) {
+        case static_cast<uint16_t>(ModuleOp::Read):
+            return 18;
+        case static_cast<uint16_t>(ModuleOp::StartWrite):
+            return 133;
+        case static_cast<uint16_t>(ModuleOp::Write):
+            if (auto chunk = in.Le16(42))
+                return static_cast<uint16_t>(*chunk + 23);
+            return std::nullopt;
+        case static_cast<uint16_t>(ModuleOp::Commit):
+            return 20;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 Outcome HandleModuleOperation(Exchange& exchange) {
-    auto op = exchange.request.reader.Le16(25).value_or(0xFFFF);
+    const auto& in = exchange.request.reader;
+    auto op = in.Le16(25).value_or(0xFFFF);
     if (exchange.device.Gen() != Generation::Second) {
         return Refuse(exchange, op, status::kNotSupported, "module operation");
+    }
+    // One operation per request, with the length of its kind.
+    const auto count = in.U8(24);
+    const auto length = in.Le16(27);
+    const auto expected = OperationLength(in, op);
+    if (count != 1 || (expected && length != expected)) {
+        return Refuse(exchange, op, status::kMalformed,
+                      "module operation " + std::to_string(op) + ": count " +
+                          std::to_string(count.value_or(0)) + ", length " +
+                          std::to_string(length.value_or(0)));
     }
     switch (op) {
         case static_cast<uint16_t>(ModuleOp::Read):

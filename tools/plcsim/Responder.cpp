@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Exchange.h"
+#include "RequestCheck.h"
 
 namespace plcsim {
 
@@ -93,6 +94,11 @@ std::vector<Reply> Responder::Handle(std::span<const uint8_t> frame, uint64_t no
     LogRecord record{nowMs, request.type, std::nullopt, request.destination, request.source, {}};
     if (request.type == static_cast<uint16_t>(MessageType::ModuleOperation)) {
         record.operation = in.Le16(25);
+    }
+    if (std::string why = CheckRequestFrame(request); !why.empty()) {
+        record.summary = std::move(why);
+        Record(std::move(record));
+        return {};
     }
     if (network_.faults.TakeSilent()) {
         record.summary = "not answered: silent (fault)";
