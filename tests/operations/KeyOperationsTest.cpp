@@ -111,17 +111,57 @@ TEST_P(KeyOperationsTest, NewDeviceJoinsByItsPassword) {
     EXPECT_EQ(KeyAt(frames[3], 21), home);  // the new device gets the home key
     EXPECT_EQ(MacAt(frames[3], 38), StationMac(1));
     EXPECT_EQ(KeyAt(frames[3], 44), DeriveDeviceKey(kNewPassword));
-    EXPECT_GE(clock_.SleptMs(), 1000u + 10000 + 4000 + 12000 + 3000);
+    EXPECT_EQ(clock_.Pauses(), (std::vector<uint32_t>{
+                                   1000,   // the broadcast's confirmation
+                                   1000,   // before the temporary network
+                                   20,     // the local form's wait
+                                   1000,   // its confirmation
+                                   10000,  // the temporary network settles
+                                   4000,   // before going back
+                                   20,     // the local form's wait
+                                   1000,   // its confirmation
+                                   12000,  // back home, before the hand-over
+                                   1000,   // the hand-over's confirmation
+                                   3000,   // after the hand-over
+                               }));
 }
 
 TEST_P(KeyOperationsTest, PairingRestoresTheLocalNetworkUnlessExactlyOneDeviceAnswers) {
+    // Up to the temporary network: the broadcast's confirmation, the pause
+    // before the local device follows, its wait and its confirmation.
+    const std::vector<uint32_t> joined = {1000, 1000, 20, 1000};
+    // The restore steps: a pause, then the local form with its wait and its
+    // confirmation.
+    const std::vector<uint32_t> restore = {4000, 20, 1000};
+    const auto concat = [](std::vector<std::vector<uint32_t>> parts) {
+        std::vector<uint32_t> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
     struct Case {
         const char* what;
         std::vector<const char*> stationPasswords;
+        bool temporaryJoinRefused;
+        std::vector<std::string> requests;
+        std::vector<uint32_t> pauses;
     };
     const Case cases[] = {
-        {"no device owns the password", {kOtherPassword}},
-        {"two devices own the password", {kNewPassword, kNewPassword}},
+        {"no device owns the password",
+         {kOtherPassword},
+         false,
+         {"A050 x2", "A038", "A050"},
+         concat({joined, {10000}, restore})},
+        {"two devices own the password",
+         {kNewPassword, kNewPassword},
+         false,
+         {"A050 x2", "A038", "A050"},
+         concat({joined, {10000}, restore})},
+        {"the local device refuses the temporary network",
+         {kNewPassword},
+         true,
+         {"A050 x3"},
+         concat({joined, restore})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,11 +173,15 @@ TEST_P(KeyOperationsTest, PairingRestoresTheLocalNetworkUnlessExactlyOneDeviceAn
         Start();
         StartPairing(kNewPassword);
         const Key16 home = Local().NetworkKey();
+        if (c.temporaryJoinRefused)
+            AddFaultAt(Step::JoiningTemporaryNetwork, 0, FaultOf(FaultKind::WrongStatus, 0xA050));
 
         EXPECT_FALSE(AddDeviceByPassword(kLocalMac));
         EXPECT_EQ(Local().NetworkKey(), home);
         EXPECT_EQ(Model().keyRequest.key, home);
-        EXPECT_EQ(Requests(), (std::vector<std::string>{"A050 x2", "A038", "A050"}));
+        EXPECT_EQ(Requests(), c.requests);
+        EXPECT_EQ(clock_.Pauses(), c.pauses);
+        SetProgressObserver({});
         ResetDeviceModel();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -48,7 +49,7 @@ TEST_F(WorkerRoutinesTest, FactoryResetLocalWithoutDeviceFailsAfterFourScans) {
     FactoryResetLocalThread(kWindow);
     Expect(ResultMessage::DeviceOpDone, kReportFailure);
     EXPECT_FALSE(Model().localFound);
-    EXPECT_GE(clock_.SleptMs(), 4u * 2000 + 4000);
+    EXPECT_EQ(clock_.Pauses(), (std::vector<uint32_t>{2000, 2000, 2000, 2000, 4000}));
 }
 
 TEST_F(WorkerRoutinesTest, FactoryResetAllResetsMarkedDevicesThenTheLocalOne) {
@@ -223,6 +224,81 @@ TEST_F(WorkerRoutinesTest, RestartLocalReportsNothing) {
     EXPECT_EQ(Local().counters.restarts, 1u);
 }
 
+// The fixed pauses of each routine, in order, as the clock saw them (the
+// 1 ms passes of the confirmation waits left out). A scan that finds the
+// device pauses 20 ms after its version request; a set-key confirmation is
+// held 1000 ms before it is accepted; the local form of set-key waits 20 ms
+// before it listens.
+TEST_F(WorkerRoutinesTest, EachRoutinePausesExactlyAsLongAsItShould) {
+    struct Case {
+        const char* what;
+        bool localAnswers;
+        std::function<void()> run;
+        std::vector<uint32_t> pauses;
+    };
+    const auto pairing = [this] {
+        SetFieldText(Model().keyRequest.password, kPassword);
+        Model().setKeyByPassword = 1;
+        JoinNewDeviceThread(kWindow);
+    };
+    const Case cases[] = {
+        {"reset local", true, [] { FactoryResetLocalThread(kWindow); }, {20, 4000}},
+        {"reset local, no device in four scans",
+         false,
+         [] { FactoryResetLocalThread(kWindow); },
+         {2000, 2000, 2000, 2000, 4000}},
+        {"restart local", true, [] { RestartLocalThread(); }, {20, 4000}},
+        {"restart local, no device in four scans",
+         false,
+         [] { RestartLocalThread(); },
+         {2000, 2000, 2000, 2000, 4000}},
+        {"reset two marked devices and the local one",
+         true,
+         [] { FactoryResetAllThread(kWindow); },
+         {100, 100, 4000}},
+        {"network name on the local device",
+         true,
+         [] { SetNetworkLocalThread(kWindow); },
+         {20, 1000, 4000}},
+        {"network name on the local and two marked devices",
+         true,
+         [] { SetNetworkAllThread(kWindow); },
+         {20, 1000, 12000, 1000, 8000, 1000, 8000}},
+        {"listed device joins",
+         true,
+         [this] {
+             Model().setKeyByPassword = 0;
+             Model().selectedDevice = 0;
+             JoinListedDeviceThread(kWindow);
+         },
+         {1000, 5000}},
+        {"new device joins by its password",
+         true,
+         pairing,
+         {1000, 1000, 20, 1000, 10000, 4000, 20, 1000, 12000, 1000, 3000, 5000}},
+        {"QoS read", true, [] { QosReadThread(kWindow); }, {20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sink_.entries.clear();
+        ResetDeviceModel();
+        Attach(Device(kLocalMac, kFirstGenerationId, "HomeNet"));
+        Net().AddStation(Device(StationMac(1), kFirstGenerationId, std::nullopt, kPassword));
+        // Owns another password: the pairing finds the first station alone.
+        Net().AddStation(
+            Device(StationMac(2), kFirstGenerationId, std::nullopt, "QRST-UVWX-YZAB-CDEF"));
+        FindLocal();
+        Model().localDevice.networkKey = Local().NetworkKey();
+        List(StationMac(1), kPassword, true, true);
+        List(StationMac(2), kPassword, true, true);
+        SetFieldText(Model().keyRequest.networkName, "FamilyNet");
+        if (!c.localAnswers)
+            Net().faults.Add(plcsim::Fault{FaultKind::Silent, {}, {}, 0});
+        c.run();
+        EXPECT_EQ(clock_.Pauses(), c.pauses);
+    }
+}
+
 // Upgrades, in both generations.
 struct UpgradeCase {
     const char* name;
@@ -270,7 +346,7 @@ TEST_P(UpgradeTest, DeviceEndsWithTheNewFirmwareAndTheFileUnderItsOwnMac) {
         EXPECT_TRUE(plcsim::BlockIsValid(block));
     }
     EXPECT_EQ(AfterRead(), GetParam().sequence);
-    EXPECT_GE(clock_.SleptMs(), 10000u);
+    EXPECT_EQ(clock_.Pauses(), std::vector<uint32_t>{10000});
     // The transfer is back on the working copy.
     EXPECT_EQ(Model().transfer.buffer.data(), Model().pibImage.data());
 }
@@ -279,7 +355,7 @@ TEST_P(UpgradeTest, FailedReadEndsTheUpgradeAtOnce) {
     Net().faults.Add(FaultOf(FaultKind::WrongStatus, First() ? 0xA024 : 0xA0B0));
     UpgradeThread(kWindow);
     Expect(ResultMessage::UpgradeDone, kReportFailure);
-    EXPECT_LT(clock_.SleptMs(), 10000u);
+    EXPECT_TRUE(clock_.Pauses().empty());
     EXPECT_EQ(Log().size(), 1u);
     EXPECT_FALSE(Model().upgradeRunning);
 }
