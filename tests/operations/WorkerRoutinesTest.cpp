@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
+#include "ByteCursor.h"
 #include "OperationsFixture.h"
 #include "ParameterBlock.h"
 #include "QosPacking.h"
@@ -304,6 +307,8 @@ struct UpgradeCase {
     const char* name;
     uint8_t id;
     std::vector<std::string> sequence;  // after the block read
+    // The module of each chunk written, in order, runs folded: "7002 x7".
+    std::vector<std::string> modules;
 };
 
 class UpgradeTest : public WorkerRoutinesTest, public ::testing::WithParamInterface<UpgradeCase> {
@@ -325,6 +330,38 @@ protected:
             MacAddress{0x02, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}, {}, kDefaultNetworkKey);
     }
     bool First() const { return GetParam().id == kFirstGenerationId; }
+    // The module named by each write request sent, as sent: byte 20 of a
+    // first-generation write chunk, bytes 38 and 39 of a second-generation
+    // module write.
+    std::vector<std::string> ModulesWritten() {
+        std::vector<std::string> folded;
+        std::string last;
+        int run = 0;
+        const auto flush = [&] {
+            if (run > 0)
+                folded.push_back(last + " x" + std::to_string(run));
+        };
+        for (const auto& frame : backend_.SentFrames("eth0")) {
+            const ByteReader in(frame);
+            std::optional<uint16_t> module;
+            if (in.Le16(15) == 0xA020)
+                module = in.U8(20);
+            else if (in.Le16(15) == 0xA0B0 && in.Le16(25) == 0x11)
+                module = in.Le16(38);
+            if (!module)
+                continue;
+            char text[8];
+            std::snprintf(text, sizeof text, "%X", unsigned{*module});
+            if (text != last) {
+                flush();
+                last = text;
+                run = 0;
+            }
+            ++run;
+        }
+        flush();
+        return folded;
+    }
     std::vector<std::string> AfterRead() {
         auto all = Requests();
         if (!all.empty())
@@ -346,6 +383,7 @@ TEST_P(UpgradeTest, DeviceEndsWithTheNewFirmwareAndTheFileUnderItsOwnMac) {
         EXPECT_TRUE(plcsim::BlockIsValid(block));
     }
     EXPECT_EQ(AfterRead(), GetParam().sequence);
+    EXPECT_EQ(ModulesWritten(), GetParam().modules);
     EXPECT_EQ(clock_.Pauses(), std::vector<uint32_t>{10000});
     // The transfer is back on the working copy.
     EXPECT_EQ(Model().transfer.buffer.data(), Model().pibImage.data());
@@ -379,9 +417,16 @@ TEST_P(UpgradeTest, ImagesThatCannotBeSentAreRefusedBeforeAnyRequest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Generations, UpgradeTest,
-    ::testing::Values(UpgradeCase{"First", kFirstGenerationId, {"A020 x21", "A080"}},
-                      UpgradeCase{
-                          "Second", kSecondGenerationId, {"A0B0/10", "A0B0/11 x11", "A0B0/12"}}),
+    ::testing::Values(
+        // The first generation sends the firmware (module 1) first, then the
+        // parameter file (module 2).
+        UpgradeCase{"First", kFirstGenerationId, {"A020 x21", "A080"}, {"1 x5", "2 x16"}},
+        // The second announces and sends the parameter block (0x7002) first,
+        // then the firmware (0x7001).
+        UpgradeCase{"Second",
+                    kSecondGenerationId,
+                    {"A0B0/10", "A0B0/11 x11", "A0B0/12"},
+                    {"7002 x7", "7001 x4"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
