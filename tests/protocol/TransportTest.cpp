@@ -127,13 +127,18 @@ TEST_F(TransportTest, AWrongTypeEndsThePassButNotTheWait) {
     backend_.AddAdapter("eth0", kPcA);
     backend_.AddAdapter("eth1", kPcB);
     OpenAll();
+    // Both due in the first pass (1 ms in): eth0's wrong type, and eth1's
+    // matching confirmation behind it. Another confirmation reaches eth0 in
+    // time for the second pass (2 ms in).
     backend_.InjectFrame("eth0", FrameOf(0x88E1, 0xA039));
     backend_.InjectFrame("eth1", FrameOf(0x88E1, 0xA001, 60, 0x22));
-    backend_.InjectFrame("eth0", FrameOf(0x88E1, 0xA001, 60, 0x33), 50);
-    // First pass: eth0's wrong type ends it, eth1 waits for the next pass,
-    // which then finds eth1's confirmation.
+    backend_.InjectFrame("eth0", FrameOf(0x88E1, 0xA001, 60, 0x33), 2);
+    // The wrong type ends the first pass before eth1 is polled; the second
+    // pass starts again at eth0 and takes its confirmation. eth1's is never
+    // read.
     ASSERT_TRUE(WaitForConfirm(receive_, 0xA000, 1));
-    EXPECT_EQ(receive_[30], 0x22);
+    EXPECT_EQ(receive_[30], 0x33);
+    EXPECT_EQ(backend_.PendingFrames("eth1"), 1u);
 
     // Nothing of the right type: the wait runs to its deadline.
     backend_.InjectFrame("eth0", FrameOf(0x88E1, 0xA051));
