@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ByteCursor.h"
 #include "DeviceOperations.h"
 #include "NetworkKeyOperations.h"
@@ -232,6 +234,32 @@ TEST_P(KeyOperationsTest, ResetsAndRestartReachTheDevice) {
     EXPECT_TRUE(RestartDevice(kLocalMac));
     EXPECT_EQ(Local().counters.restarts, 1u);
     EXPECT_EQ(Requests(), (std::vector<std::string>{"A07C x2", "A01C"}));
+}
+
+// Unlike the other requests, the restart's confirmation is not handed to the
+// confirmation parser; RestartDevice reports success, on purpose, exactly
+// when the device confirms with our vendor identifier and status 0, so that
+// a restart the device took is not reported as a failure.
+TEST_P(KeyOperationsTest, RestartDeviceSucceedsOnlyWhenTheDeviceConfirmsIt) {
+    struct Case {
+        const char* what;
+        std::optional<FaultKind> fault;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"confirmed with status 0", std::nullopt, true},
+        {"confirmed with a failure status", FaultKind::WrongStatus, false},
+        {"confirmed by another vendor", FaultKind::CorruptVendor, false},
+        {"confirmation lost", FaultKind::Drop, false},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fault)
+            Net().faults.Add(FaultOf(*c.fault, 0xA01C));
+        EXPECT_EQ(RestartDevice(kLocalMac), c.confirmed);
+        Net().faults.Clear();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, KeyOperationsTest,

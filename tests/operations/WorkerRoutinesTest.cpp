@@ -220,11 +220,15 @@ TEST_F(WorkerRoutinesTest, RoutinesStartedTogetherRunOneAfterTheOther) {
     SetReportSink(&sink_);
 }
 
-TEST_F(WorkerRoutinesTest, RestartLocalReportsNothing) {
+TEST_F(WorkerRoutinesTest, RestartLocalReportsNothingAndReturnsWhetherTheDeviceConfirmed) {
     Attach(Device(kLocalMac, kFirstGenerationId));
     EXPECT_TRUE(RestartLocalThread());
     EXPECT_TRUE(sink_.entries.empty());
     EXPECT_EQ(Local().counters.restarts, 1u);
+
+    Net().faults.Add(FaultOf(FaultKind::WrongStatus, 0xA01C));
+    EXPECT_FALSE(RestartLocalThread());
+    EXPECT_TRUE(sink_.entries.empty());
 }
 
 // The fixed pauses of each routine, in order, as the clock saw them (the
