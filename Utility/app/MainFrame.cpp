@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 #include "About.h"
@@ -31,6 +32,7 @@
 #include "Transport.h"
 #include "UiState.h"
 #include "UiString.h"
+#include "WorkerDialog.h"
 #include "WorkerRoutines.h"
 
 namespace ambrel {
@@ -61,6 +63,34 @@ int PageOfCommand(int id) {
             return page.pageId;
     }
     return 0;
+}
+
+// An open dialog that runs a device operation (adding a device, a reset, a
+// network name, an upgrade): its outcome may be yet to be remembered.
+CWorkerDialog* OpenWorkerDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<CWorkerDialog*>(widget);
+        if (dialog != nullptr && (dialog->IsRunningModal() || dialog->isVisible()))
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Ends the modal run of every other dialog (an About box, a message box);
+// returns whether one was running.
+bool EndOtherModalDialogs(const QWidget* frame) {
+    bool ended = false;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<DialogWindow*>(widget);
+        if (dialog == nullptr || dialog == frame || !dialog->IsRunningModal())
+            continue;
+        if (auto* box = qobject_cast<CPlcMsgBox*>(dialog))
+            box->CloseFromOutside();
+        else
+            dialog->EndDialog(kIdCancel);
+        ended = true;
+    }
+    return ended;
 }
 
 QIcon LoadMainIcon() {
@@ -303,15 +333,22 @@ void CMainFrame::OnCancel() {
 }
 
 void CMainFrame::ExitProgram() {
-    // A dialog over the window may still run a device operation whose
-    // outcome is yet to be remembered: it comes forward, and Exit waits
-    // until it has been closed.
-    QWidget* dialog = QApplication::activeModalWidget();
-    if (dialog != nullptr && dialog != this) {
+    // A dialog that runs a device operation may still have an outcome to
+    // remember: it (or the box it shows) comes forward, and Exit waits until
+    // it has been closed.
+    if (OpenWorkerDialog() != nullptr) {
         if (!isVisible())
             CentreAndShow();
-        dialog->raise();
-        dialog->activateWindow();
+        if (QWidget* front = QApplication::activeModalWidget(); front != nullptr && front != this) {
+            front->raise();
+            front->activateWindow();
+        }
+        return;
+    }
+    // Any other dialog (About, a message box) is closed; Exit goes on once
+    // its modal run has returned, so that a failed save can still be shown.
+    if (EndOtherModalDialogs(this)) {
+        QTimer::singleShot(0, this, [this]() { ExitProgram(); });
         return;
     }
     if (!SaveSettingsOnExit())

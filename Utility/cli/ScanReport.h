@@ -5,7 +5,8 @@
 namespace ambrel {
 
 // What a scan found, from the device model: the local device and then each
-// station, as text for people or as JSON.
+// station, as text for people (what a device sent shown with its control
+// characters written out, never raw) or as JSON.
 void PrintScanText(std::ostream& out);
 void PrintScanJson(std::ostream& out);
 

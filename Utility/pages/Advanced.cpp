@@ -37,8 +37,8 @@ constexpr int kHeadingColour = 7200;
 constexpr int kPageColour = 7201;
 
 // The page's own controls: control, text (0: none) and layout rectangle.
-constexpr Heading kPageControls[] = {{CAdvanced::kScopeLocal, 7010, 7003},
-                                     {CAdvanced::kScopeAll, 7011, 7004},
+constexpr Heading kPageControls[] = {{CAdvanced::kScopeAll, 7010, 7003},
+                                     {CAdvanced::kScopeLocal, 7011, 7004},
                                      {CAdvanced::kDefaultName, 7012, 7005},
                                      {CAdvanced::kNameEdit, 0, 7006}};
 
@@ -65,7 +65,7 @@ CreSetLocalDev::Mode CAdvanced::NameScope() const {
 
 void CAdvanced::OnInitDialog() {
     LayOutControls();
-    SetScope(true);
+    SetScope(false);
 }
 
 void CAdvanced::LayOutControls() {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The Advanced page (dialog 172): a private network name for this
-// computer's adapter alone or for it and the added devices (the two scope
-// radios), the default network name, factory settings of the local device
+// computer's adapter and the added devices, or for the adapter alone (the
+// two scope radios), the default network name, factory settings of the local device
 // or of the added devices and the local device, and the firmware upgrade.
 // The device operations run in the reset dialog (CreSetLocalDev), the
 // upgrade in CUpGrade.
@@ -20,8 +20,8 @@ class CAdvanced : public CPage {
     Q_OBJECT
 public:
     // Control ids.
-    static constexpr int kScopeLocal = 1038;
-    static constexpr int kScopeAll = 1039;
+    static constexpr int kScopeAll = 1038;
+    static constexpr int kScopeLocal = 1039;
     static constexpr int kUpgradeButton = 1040;
     static constexpr int kResetLocalButton = 1041;
     static constexpr int kSetNameButton = 1042;
@@ -36,9 +36,10 @@ public:
     explicit CAdvanced(QWidget* parent);
     ~CAdvanced() override;
 
-    // Where the set-network operation goes: the local device alone (the
-    // first radio, chosen at start) or the local device and then the marked
-    // remote devices.
+    // Where the set-network operation goes: the local device and then the
+    // marked remote devices (the first radio, chosen at start, so that no
+    // marked device is left on the old network by default), or the local
+    // device alone.
     CreSetLocalDev::Mode NameScope() const;
 
     // Whether `name` is a network name the devices take: 4 to 23 bytes in
@@ -58,7 +59,7 @@ private:
     void OpenResetDialog(CreSetLocalDev::Mode mode);
     void OpenUpgradeDialog();
 
-    bool scopeLocal_ = true;
+    bool scopeLocal_ = false;
 };
 
 }  // namespace ambrel

@@ -368,9 +368,12 @@ void CStatus::OnFocusChanged(QWidget* old, QWidget* now) {
     const auto onPage = [this](const QWidget* widget) {
         return widget != nullptr && (widget == this || isAncestorOf(widget));
     };
-    // The window losing its activation takes the focus nowhere; that is no
-    // loss of the page's focus.
-    if (now != nullptr && onPage(old) && !onPage(now))
+    // The page gives up its activation when the focus moves on to another
+    // part of its own window. The window losing its activation takes the
+    // focus nowhere, and a message box or dialog the page opens takes it to
+    // another window: the page stays on show behind it and keeps checking,
+    // so that it notices a device that was missing come back.
+    if (now != nullptr && onPage(old) && !onPage(now) && now->window() == window())
         KillTimer(kRefreshTimer);
 }
 

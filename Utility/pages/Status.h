@@ -8,8 +8,9 @@
 // reset dialog, which changes the key on a worker.
 //
 // While the page is on show, timer 4 scans for the local device once a
-// minute and shows it again; the timer stops when the keyboard focus leaves
-// the page or the page is hidden.
+// minute and shows it again; the timer stops when the keyboard focus moves
+// to another part of the window or the page is hidden, not when a message
+// box or dialog over the window takes the focus.
 //
 // User-interface thread only.
 

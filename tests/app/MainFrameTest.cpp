@@ -19,7 +19,9 @@
 #include "Network.h"
 #include "OrvikButton.h"
 #include "OrvikStatic.h"
+#include "PlcMsgBox.h"
 #include "PlcTray.h"
+#include "ReSetLocalDev.h"
 #include "RemDev.h"
 #include "ResourceIds.h"
 #include "WindowReportSink.h"
@@ -138,9 +140,9 @@ private slots:
 
     void startupWithoutRawFramesSaysWhyInsteadOfNoDevice() {
         SetCaptureAccessCheck([] {
-            return std::optional<CaptureAccessProblem>(CaptureAccessProblem{
-                CaptureAccessProblem::Kind::NotAllowed, "not in the group", 77,
-                "/usr/lib/ambrel/ambrel-frames"});
+            return std::optional<CaptureAccessProblem>(
+                CaptureAccessProblem{CaptureAccessProblem::Kind::NotAllowed, "not in the group", 77,
+                                     "/usr/lib/ambrel/ambrel-frames"});
         });
         CMainFrame& frame = Start();
         SetCaptureAccessCheck(nullptr);
@@ -324,10 +326,11 @@ private slots:
         QVERIFY(text.contains("MAC=00B052400101\n"));
     }
 
-    // The tray's Exit while a dialog is open over the window (which may still
-    // have an outcome to remember) brings the dialog forward and saves
-    // nothing; once the dialog is closed, Exit ends the window and saves.
-    void trayExitWaitsForAnOpenDialog() {
+    // The tray's Exit while a dialog that runs device operations is open over
+    // the window (which may still have an outcome to remember) brings the
+    // dialog forward and saves nothing; once the dialog is closed, Exit ends
+    // the window and saves.
+    void trayExitWaitsForAnOpenDeviceDialog() {
         world_->AttachNetwork(1);
         frame_ = std::make_unique<TrayFrame>();
         TrayFrame& frame = *frame_;
@@ -336,8 +339,9 @@ private slots:
         DialogWindow::SetModalHook([&](DialogWindow& dialog) {
             if (dynamic_cast<CMainFrame*>(&dialog) != nullptr) {
                 frame.hide();
-                CAbout about(&frame);
-                (void)about.RunModal();
+                CreSetLocalDev reset(CreSetLocalDev::Caller::kAdvancedPage,
+                                     CreSetLocalDev::Mode::kResetLocal, &frame);
+                (void)reset.RunModal();
                 RememberListedDevice(test::StationMac(1), u"Kitchen", u"");
                 SendWindowMessage(&frame, kWmCommand, res::kCommandExit);
                 return;
@@ -350,6 +354,44 @@ private slots:
         QCOMPARE(frame.RunModal(), kIdOk);
         QVERIFY(stillRunning);
         QVERIFY(!savedMeanwhile);
+        QVERIFY(world_->ConfigText().contains("Name=Kitchen\n"));
+    }
+
+    // An About box or a plain message box does not hold Exit back: the box
+    // is closed, the settings are saved and the window ends.
+    void trayExitClosesABoxWithoutDeviceOperations_data() {
+        QTest::addColumn<bool>("messageBox");
+        QTest::newRow("about") << false;
+        QTest::newRow("message box") << true;
+    }
+    void trayExitClosesABoxWithoutDeviceOperations() {
+        QFETCH(bool, messageBox);
+        world_->AttachNetwork(1);
+        frame_ = std::make_unique<TrayFrame>();
+        TrayFrame& frame = *frame_;
+        bool boxReturned = false;
+        int boxResult = -1;
+        DialogWindow::SetModalHook([&](DialogWindow& dialog) {
+            if (dynamic_cast<CMainFrame*>(&dialog) != nullptr) {
+                RememberListedDevice(test::StationMac(1), u"Kitchen", u"");
+                if (messageBox) {
+                    CPlcMsgBox box(&frame);
+                    boxResult = box.Show(QStringLiteral("Ambrel"), QStringLiteral("Text"),
+                                         kMsgOk | kMsgIconError, CPlcMsgBox::kTextAreaMessage);
+                } else {
+                    CAbout about(&frame);
+                    boxResult = about.RunModal();
+                }
+                boxReturned = true;
+                return;
+            }
+            // The box is open: Exit from the tray menu.
+            SendWindowMessage(&frame, kWmCommand, res::kCommandExit);
+        });
+        QCOMPARE(frame.RunModal(), kIdOk);
+        QVERIFY(boxReturned);
+        QCOMPARE(boxResult, messageBox ? kResultNone : kIdCancel);
+        QVERIFY(world_->ConfigText().contains("[GLOBAL]"));
         QVERIFY(world_->ConfigText().contains("Name=Kitchen\n"));
     }
 

@@ -83,6 +83,78 @@ TEST_F(CliDeviceCommandsTest, CommandsRunAgainstTheSimulatedNetwork) {
     EXPECT_EQ(bytes.size(), 9040u);
 }
 
+// A firmware text holding a quote, a backslash, a bell and the start of a
+// terminal escape sequence: the JSON stays valid and the text for people
+// shows none of the raw control characters.
+TEST_F(CliDeviceCommandsTest, ScanAsTextAndAsJson) {
+    auto odd = Device(StationMac(1), kFirstGenerationId, "HomeNet");
+    odd.firmwareVersion = "FW \"2\" C:\\a\x07\x1B[2J";
+    odd.rateMbps = 120;
+    Net().AddStation(odd);
+    auto silent = Device(StationMac(2), kFirstGenerationId, "HomeNet");
+    silent.answersVersion = false;
+    silent.rateMbps = 40;
+    Net().AddStation(silent);
+
+    ASSERT_EQ(Run({"scan"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(),
+              "Local device\n"
+              "  adapter:    eth0\n"
+              "  MAC:        02:00:00:00:00:01\n"
+              "  chip:       200B\n"
+              "  generation: second\n"
+              "  firmware:   PLCSIM-FW-1.0.0\n"
+              "Stations: 2\n"
+              "  02:00:00:00:10:01  rate 120 Mbps  chip INT6300  firmware "
+              "FW \"2\" C:\\a\\x07\\x1B[2J\n"
+              "  02:00:00:00:10:02  rate 40 Mbps  (did not answer)\n");
+
+    ASSERT_EQ(Run({"scan", "--json"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(),
+              "{\"local\":{\"adapter\":\"eth0\",\"mac\":\"02:00:00:00:00:01\",\"chip\":\"200B\","
+              "\"deviceId\":33,\"generation\":\"second\",\"firmware\":\"PLCSIM-FW-1.0.0\"},"
+              "\"stations\":[{\"mac\":\"02:00:00:00:10:01\",\"rate\":120,\"answered\":true,"
+              "\"chip\":\"INT6300\",\"deviceId\":2,"
+              "\"firmware\":\"FW \\\"2\\\" C:\\\\a\\u0007\\u001B[2J\"},"
+              "{\"mac\":\"02:00:00:00:10:02\",\"rate\":40,\"answered\":false}]}\n");
+}
+
+// The commands that need no powerline device: the adapters, and the keys.
+TEST_F(CliDeviceCommandsTest, AdaptersAndKeys) {
+    backend_.AddAdapter("eth1", MacAddress{0x02, 0xAA, 0x00, 0x00, 0x00, 0x11});
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"adapters"}, 0, "0  eth0  02:AA:00:00:00:10\n1  eth1  02:AA:00:00:00:11\n", ""},
+        {{"adapters", "--interface", "eth1"}, 0, "0  eth1  02:AA:00:00:00:11\n", ""},
+        {{"key", "device", kPassword}, 0, "D9D4B37A5F73EBB5C1FF6310C28B8BFC\n", ""},
+        {{"key", "password", "00:B0:52:12:34:56"}, 0, "UWUI-UAOQ-VLLM-KHPD\n", ""},
+        {{"key", "password", "00b052123456"}, 0, "UWUI-UAOQ-VLLM-KHPD\n", ""},
+        {{"key", "password", "00:B0:52:12:34"},
+         2,
+         "",
+         "ambrel-cli: \"00:B0:52:12:34\" is not a MAC address (12 hexadecimal digits, optionally "
+         "separated by ':' or '-')\n"},
+        {{"key", "device"},
+         2,
+         "",
+         "ambrel-cli: key needs a kind (network, device or password) and one value\n"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& arg : c.args)
+            line += arg + " ";
+        SCOPED_TRACE(line);
+        EXPECT_EQ(Run(c.args), c.code);
+        EXPECT_EQ(out_.str(), c.out);
+        EXPECT_EQ(err_.str(), c.err);
+    }
+}
+
 TEST_F(CliDeviceCommandsTest, JoinChecksThatTheDeviceShowedUp) {
     Net().AddStation(Device(StationMac(1), kFirstGenerationId, std::nullopt, kPassword));
     EXPECT_EQ(Run({"join", FormatMac(StationMac(1)), "ZZZZ-ZZZZ-ZZZZ-ZZZZ"}), 1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ByteCursor.h"
 #include "DeviceOperations.h"
 #include "NetworkKeyOperations.h"
@@ -111,17 +113,57 @@ TEST_P(KeyOperationsTest, NewDeviceJoinsByItsPassword) {
     EXPECT_EQ(KeyAt(frames[3], 21), home);  // the new device gets the home key
     EXPECT_EQ(MacAt(frames[3], 38), StationMac(1));
     EXPECT_EQ(KeyAt(frames[3], 44), DeriveDeviceKey(kNewPassword));
-    EXPECT_GE(clock_.SleptMs(), 1000u + 10000 + 4000 + 12000 + 3000);
+    EXPECT_EQ(clock_.Pauses(), (std::vector<uint32_t>{
+                                   1000,   // the broadcast's confirmation
+                                   1000,   // before the temporary network
+                                   20,     // the local form's wait
+                                   1000,   // its confirmation
+                                   10000,  // the temporary network settles
+                                   4000,   // before going back
+                                   20,     // the local form's wait
+                                   1000,   // its confirmation
+                                   12000,  // back home, before the hand-over
+                                   1000,   // the hand-over's confirmation
+                                   3000,   // after the hand-over
+                               }));
 }
 
 TEST_P(KeyOperationsTest, PairingRestoresTheLocalNetworkUnlessExactlyOneDeviceAnswers) {
+    // Up to the temporary network: the broadcast's confirmation, the pause
+    // before the local device follows, its wait and its confirmation.
+    const std::vector<uint32_t> joined = {1000, 1000, 20, 1000};
+    // The restore steps: a pause, then the local form with its wait and its
+    // confirmation.
+    const std::vector<uint32_t> restore = {4000, 20, 1000};
+    const auto concat = [](std::vector<std::vector<uint32_t>> parts) {
+        std::vector<uint32_t> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
     struct Case {
         const char* what;
         std::vector<const char*> stationPasswords;
+        bool temporaryJoinRefused;
+        std::vector<std::string> requests;
+        std::vector<uint32_t> pauses;
     };
     const Case cases[] = {
-        {"no device owns the password", {kOtherPassword}},
-        {"two devices own the password", {kNewPassword, kNewPassword}},
+        {"no device owns the password",
+         {kOtherPassword},
+         false,
+         {"A050 x2", "A038", "A050"},
+         concat({joined, {10000}, restore})},
+        {"two devices own the password",
+         {kNewPassword, kNewPassword},
+         false,
+         {"A050 x2", "A038", "A050"},
+         concat({joined, {10000}, restore})},
+        {"the local device refuses the temporary network",
+         {kNewPassword},
+         true,
+         {"A050 x3"},
+         concat({joined, restore})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,11 +175,15 @@ TEST_P(KeyOperationsTest, PairingRestoresTheLocalNetworkUnlessExactlyOneDeviceAn
         Start();
         StartPairing(kNewPassword);
         const Key16 home = Local().NetworkKey();
+        if (c.temporaryJoinRefused)
+            AddFaultAt(Step::JoiningTemporaryNetwork, 0, FaultOf(FaultKind::WrongStatus, 0xA050));
 
         EXPECT_FALSE(AddDeviceByPassword(kLocalMac));
         EXPECT_EQ(Local().NetworkKey(), home);
         EXPECT_EQ(Model().keyRequest.key, home);
-        EXPECT_EQ(Requests(), (std::vector<std::string>{"A050 x2", "A038", "A050"}));
+        EXPECT_EQ(Requests(), c.requests);
+        EXPECT_EQ(clock_.Pauses(), c.pauses);
+        SetProgressObserver({});
         ResetDeviceModel();
     }
 }
@@ -188,6 +234,32 @@ TEST_P(KeyOperationsTest, ResetsAndRestartReachTheDevice) {
     EXPECT_TRUE(RestartDevice(kLocalMac));
     EXPECT_EQ(Local().counters.restarts, 1u);
     EXPECT_EQ(Requests(), (std::vector<std::string>{"A07C x2", "A01C"}));
+}
+
+// Unlike the other requests, the restart's confirmation is not handed to the
+// confirmation parser; RestartDevice reports success, on purpose, exactly
+// when the device confirms with our vendor identifier and status 0, so that
+// a restart the device took is not reported as a failure.
+TEST_P(KeyOperationsTest, RestartDeviceSucceedsOnlyWhenTheDeviceConfirmsIt) {
+    struct Case {
+        const char* what;
+        std::optional<FaultKind> fault;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"confirmed with status 0", std::nullopt, true},
+        {"confirmed with a failure status", FaultKind::WrongStatus, false},
+        {"confirmed by another vendor", FaultKind::CorruptVendor, false},
+        {"confirmation lost", FaultKind::Drop, false},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fault)
+            Net().faults.Add(FaultOf(*c.fault, 0xA01C));
+        EXPECT_EQ(RestartDevice(kLocalMac), c.confirmed);
+        Net().faults.Clear();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, KeyOperationsTest,

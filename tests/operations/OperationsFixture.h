@@ -1,7 +1,7 @@
 #pragma once
 
 // A simulated powerline network behind one fake adapter, a clock whose
-// pauses pass at once, and helpers to look at what the devices received.
+// pauses pass at once and are recorded, and helpers to look at what the devices received.
 
 #include <gtest/gtest.h>
 
@@ -80,11 +80,13 @@ protected:
     plcsim::SimDevice& Local() { return Net().Local(); }
     plcsim::SimDevice& Station(size_t index) { return Net().Stations()[index]; }
 
-    // Finds the local device and forgets what the devices received so far.
+    // Finds the local device and forgets what the devices received and the
+    // pauses made so far.
     void FindLocal() {
         Model().localFound = ScanForLocalDevice() ? 1 : 0;
         ASSERT_TRUE(Model().localFound);
         backend_.ResponderOf("eth0").ClearLog();
+        clock_.ForgetPauses();
     }
 
     // The requests the network received, as "A050" or "A0B0/11", with runs

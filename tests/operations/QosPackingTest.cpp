@@ -74,6 +74,27 @@ INSTANTIATE_TEST_SUITE_P(Generations, QosPackingTest,
                                            LayoutCase{"Second", &kSecondGenerationLayout}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The four presets, written out: base priorities 1, 1, 3, 2, the VLAN map
+// on, the TOS map off, and the same eight entries in both maps.
+TEST(QosPresetTest, PresetsHoldTheirFixedValues) {
+    using Map = std::array<uint8_t, 8>;
+    const Map entries[kQosPresetCount] = {
+        {0, 0, 0, 0, 0, 0, 0, 0},
+        {1, 0, 0, 1, 2, 2, 3, 3},
+        {2, 0, 0, 1, 2, 2, 3, 3},
+        {3, 0, 0, 1, 2, 2, 3, 3},
+    };
+    for (int k = 0; k < kQosPresetCount; ++k) {
+        SCOPED_TRACE(k);
+        const QosSettings preset = QosPreset(k);
+        EXPECT_EQ(preset.basePriorities, (std::array<uint8_t, 4>{1, 1, 3, 2}));
+        EXPECT_EQ(preset.vlanMapEnabled, 1);
+        EXPECT_EQ(preset.tosMapEnabled, 0);
+        EXPECT_EQ(preset.vlanPriorityMap, entries[k]);
+        EXPECT_EQ(preset.tosPriorityMap, entries[k]);
+    }
+}
+
 TEST(QosPresetTest, RecognisesEachPresetAndNothingElse) {
     for (int k = 0; k < kQosPresetCount; ++k)
         EXPECT_EQ(RecognisePreset(QosPreset(k)), k);

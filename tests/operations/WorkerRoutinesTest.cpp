@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
+#include "ByteCursor.h"
 #include "OperationsFixture.h"
 #include "ParameterBlock.h"
 #include "QosPacking.h"
@@ -48,7 +52,7 @@ TEST_F(WorkerRoutinesTest, FactoryResetLocalWithoutDeviceFailsAfterFourScans) {
     FactoryResetLocalThread(kWindow);
     Expect(ResultMessage::DeviceOpDone, kReportFailure);
     EXPECT_FALSE(Model().localFound);
-    EXPECT_GE(clock_.SleptMs(), 4u * 2000 + 4000);
+    EXPECT_EQ(clock_.Pauses(), (std::vector<uint32_t>{2000, 2000, 2000, 2000, 4000}));
 }
 
 TEST_F(WorkerRoutinesTest, FactoryResetAllResetsMarkedDevicesThenTheLocalOne) {
@@ -216,11 +220,90 @@ TEST_F(WorkerRoutinesTest, RoutinesStartedTogetherRunOneAfterTheOther) {
     SetReportSink(&sink_);
 }
 
-TEST_F(WorkerRoutinesTest, RestartLocalReportsNothing) {
+TEST_F(WorkerRoutinesTest, RestartLocalReportsNothingAndReturnsWhetherTheDeviceConfirmed) {
     Attach(Device(kLocalMac, kFirstGenerationId));
     EXPECT_TRUE(RestartLocalThread());
     EXPECT_TRUE(sink_.entries.empty());
     EXPECT_EQ(Local().counters.restarts, 1u);
+
+    Net().faults.Add(FaultOf(FaultKind::WrongStatus, 0xA01C));
+    EXPECT_FALSE(RestartLocalThread());
+    EXPECT_TRUE(sink_.entries.empty());
+}
+
+// The fixed pauses of each routine, in order, as the clock saw them (the
+// 1 ms passes of the confirmation waits left out). A scan that finds the
+// device pauses 20 ms after its version request; a set-key confirmation is
+// held 1000 ms before it is accepted; the local form of set-key waits 20 ms
+// before it listens.
+TEST_F(WorkerRoutinesTest, EachRoutinePausesExactlyAsLongAsItShould) {
+    struct Case {
+        const char* what;
+        bool localAnswers;
+        std::function<void()> run;
+        std::vector<uint32_t> pauses;
+    };
+    const auto pairing = [this] {
+        SetFieldText(Model().keyRequest.password, kPassword);
+        Model().setKeyByPassword = 1;
+        JoinNewDeviceThread(kWindow);
+    };
+    const Case cases[] = {
+        {"reset local", true, [] { FactoryResetLocalThread(kWindow); }, {20, 4000}},
+        {"reset local, no device in four scans",
+         false,
+         [] { FactoryResetLocalThread(kWindow); },
+         {2000, 2000, 2000, 2000, 4000}},
+        {"restart local", true, [] { RestartLocalThread(); }, {20, 4000}},
+        {"restart local, no device in four scans",
+         false,
+         [] { RestartLocalThread(); },
+         {2000, 2000, 2000, 2000, 4000}},
+        {"reset two marked devices and the local one",
+         true,
+         [] { FactoryResetAllThread(kWindow); },
+         {100, 100, 4000}},
+        {"network name on the local device",
+         true,
+         [] { SetNetworkLocalThread(kWindow); },
+         {20, 1000, 4000}},
+        {"network name on the local and two marked devices",
+         true,
+         [] { SetNetworkAllThread(kWindow); },
+         {20, 1000, 12000, 1000, 8000, 1000, 8000}},
+        {"listed device joins",
+         true,
+         [this] {
+             Model().setKeyByPassword = 0;
+             Model().selectedDevice = 0;
+             JoinListedDeviceThread(kWindow);
+         },
+         {1000, 5000}},
+        {"new device joins by its password",
+         true,
+         pairing,
+         {1000, 1000, 20, 1000, 10000, 4000, 20, 1000, 12000, 1000, 3000, 5000}},
+        {"QoS read", true, [] { QosReadThread(kWindow); }, {20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sink_.entries.clear();
+        ResetDeviceModel();
+        Attach(Device(kLocalMac, kFirstGenerationId, "HomeNet"));
+        Net().AddStation(Device(StationMac(1), kFirstGenerationId, std::nullopt, kPassword));
+        // Owns another password: the pairing finds the first station alone.
+        Net().AddStation(
+            Device(StationMac(2), kFirstGenerationId, std::nullopt, "QRST-UVWX-YZAB-CDEF"));
+        FindLocal();
+        Model().localDevice.networkKey = Local().NetworkKey();
+        List(StationMac(1), kPassword, true, true);
+        List(StationMac(2), kPassword, true, true);
+        SetFieldText(Model().keyRequest.networkName, "FamilyNet");
+        if (!c.localAnswers)
+            Net().faults.Add(plcsim::Fault{FaultKind::Silent, {}, {}, 0});
+        c.run();
+        EXPECT_EQ(clock_.Pauses(), c.pauses);
+    }
 }
 
 // Upgrades, in both generations.
@@ -228,6 +311,8 @@ struct UpgradeCase {
     const char* name;
     uint8_t id;
     std::vector<std::string> sequence;  // after the block read
+    // The module of each chunk written, in order, runs folded: "7002 x7".
+    std::vector<std::string> modules;
 };
 
 class UpgradeTest : public WorkerRoutinesTest, public ::testing::WithParamInterface<UpgradeCase> {
@@ -249,6 +334,38 @@ protected:
             MacAddress{0x02, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}, {}, kDefaultNetworkKey);
     }
     bool First() const { return GetParam().id == kFirstGenerationId; }
+    // The module named by each write request sent, as sent: byte 20 of a
+    // first-generation write chunk, bytes 38 and 39 of a second-generation
+    // module write.
+    std::vector<std::string> ModulesWritten() {
+        std::vector<std::string> folded;
+        std::string last;
+        int run = 0;
+        const auto flush = [&] {
+            if (run > 0)
+                folded.push_back(last + " x" + std::to_string(run));
+        };
+        for (const auto& frame : backend_.SentFrames("eth0")) {
+            const ByteReader in(frame);
+            std::optional<uint16_t> module;
+            if (in.Le16(15) == 0xA020)
+                module = in.U8(20);
+            else if (in.Le16(15) == 0xA0B0 && in.Le16(25) == 0x11)
+                module = in.Le16(38);
+            if (!module)
+                continue;
+            char text[8];
+            std::snprintf(text, sizeof text, "%X", unsigned{*module});
+            if (text != last) {
+                flush();
+                last = text;
+                run = 0;
+            }
+            ++run;
+        }
+        flush();
+        return folded;
+    }
     std::vector<std::string> AfterRead() {
         auto all = Requests();
         if (!all.empty())
@@ -270,7 +387,8 @@ TEST_P(UpgradeTest, DeviceEndsWithTheNewFirmwareAndTheFileUnderItsOwnMac) {
         EXPECT_TRUE(plcsim::BlockIsValid(block));
     }
     EXPECT_EQ(AfterRead(), GetParam().sequence);
-    EXPECT_GE(clock_.SleptMs(), 10000u);
+    EXPECT_EQ(ModulesWritten(), GetParam().modules);
+    EXPECT_EQ(clock_.Pauses(), std::vector<uint32_t>{10000});
     // The transfer is back on the working copy.
     EXPECT_EQ(Model().transfer.buffer.data(), Model().pibImage.data());
 }
@@ -279,7 +397,7 @@ TEST_P(UpgradeTest, FailedReadEndsTheUpgradeAtOnce) {
     Net().faults.Add(FaultOf(FaultKind::WrongStatus, First() ? 0xA024 : 0xA0B0));
     UpgradeThread(kWindow);
     Expect(ResultMessage::UpgradeDone, kReportFailure);
-    EXPECT_LT(clock_.SleptMs(), 10000u);
+    EXPECT_TRUE(clock_.Pauses().empty());
     EXPECT_EQ(Log().size(), 1u);
     EXPECT_FALSE(Model().upgradeRunning);
 }
@@ -303,9 +421,16 @@ TEST_P(UpgradeTest, ImagesThatCannotBeSentAreRefusedBeforeAnyRequest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Generations, UpgradeTest,
-    ::testing::Values(UpgradeCase{"First", kFirstGenerationId, {"A020 x21", "A080"}},
-                      UpgradeCase{
-                          "Second", kSecondGenerationId, {"A0B0/10", "A0B0/11 x11", "A0B0/12"}}),
+    ::testing::Values(
+        // The first generation sends the firmware (module 1) first, then the
+        // parameter file (module 2).
+        UpgradeCase{"First", kFirstGenerationId, {"A020 x21", "A080"}, {"1 x5", "2 x16"}},
+        // The second announces and sends the parameter block (0x7002) first,
+        // then the firmware (0x7001).
+        UpgradeCase{"Second",
+                    kSecondGenerationId,
+                    {"A0B0/10", "A0B0/11 x11", "A0B0/12"},
+                    {"7002 x7", "7001 x4"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Advanced page: the network name rules, the default-name check box,
 // the scope radios deciding which devices take a new network name (end to
-// end through the reset dialog and the simulated devices), and the dialogs
+// end through the reset dialog and the simulated devices; every marked
+// device unless the user chooses this adapter only), and the dialogs
 // its buttons open.
 
 #include <QCheckBox>
@@ -122,10 +123,10 @@ private slots:
         QTest::addColumn<int>("radio");  // 0: left at its start value
         QTest::addColumn<bool>("remoteTakesIt");
         QTest::addColumn<int>("confirmation");
-        QTest::newRow("start: this adapter only") << 0 << false << 4106;
-        QTest::newRow("this adapter and added devices")
+        QTest::newRow("start: this adapter and added devices") << 0 << true << 4101;
+        QTest::newRow("this adapter only") << int(CAdvanced::kScopeLocal) << false << 4106;
+        QTest::newRow("back to this adapter and added devices")
             << int(CAdvanced::kScopeAll) << true << 4101;
-        QTest::newRow("back to this adapter only") << int(CAdvanced::kScopeLocal) << false << 4106;
     }
     void radiosChooseWhereTheNameGoes() {
         QFETCH(int, radio);
@@ -153,8 +154,8 @@ private slots:
         });
 
         PageHost host;
-        if (radio == CAdvanced::kScopeLocal)
-            host.Press(CAdvanced::kScopeAll);
+        if (radio == CAdvanced::kScopeAll)
+            host.Press(CAdvanced::kScopeLocal);
         if (radio != 0)
             host.Press(radio);
         const auto* local = host.page->Control<QRadioButton>(CAdvanced::kScopeLocal);
@@ -174,6 +175,33 @@ private slots:
         QCOMPARE(station.NetworkKey() == garden, remoteTakesIt);
         QCOMPARE(TheAppSettings().NetWorkName, std::u16string(u"GardenNet"));
         QCOMPARE(TheDeviceModel().setKeyLocal, 0u);
+    }
+
+    // The radio checked at start is the one that takes every marked device
+    // along, and its label says so in both languages.
+    void radioCheckedAtStartSaysItTakesTheAddedDevices_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("allLabel");
+        QTest::addColumn<QString>("localLabel");
+        QTest::newRow("1033") << 1033 << QStringLiteral("This adapter and added devices")
+                              << QStringLiteral("This adapter only");
+        QTest::newRow("2052") << 2052 << QStringLiteral("本机适配器和已添加的设备")
+                              << QStringLiteral("仅本机适配器");
+    }
+    void radioCheckedAtStartSaysItTakesTheAddedDevices() {
+        QFETCH(int, language);
+        QFETCH(QString, allLabel);
+        QFETCH(QString, localLabel);
+        QVERIFY(test::LoadTestBundle(language));
+        PageHost host;
+        const auto* all = host.page->Control<QRadioButton>(CAdvanced::kScopeAll);
+        const auto* local = host.page->Control<QRadioButton>(CAdvanced::kScopeLocal);
+        QVERIFY(all->isChecked());
+        QVERIFY(!local->isChecked());
+        QCOMPARE(all->text(), allLabel);
+        QCOMPARE(local->text(), localLabel);
+        QCOMPARE(host.page->NameScope(), Mode::kSetNetworkAll);
+        QVERIFY(test::LoadTestBundle());
     }
 
     void buttonsOpenTheirDialogs_data() {

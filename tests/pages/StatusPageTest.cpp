@@ -1,7 +1,8 @@
 // The Status page against a simulated local device: the values it shows for
 // both generations, the three networks, the check box, the name length rule
 // in ANSI bytes for both code pages, Enter, the refresh button, the reset
-// dialog run for a new name, and timer 4 with its skip rules.
+// dialog run for a new name, and timer 4 with its skip rules, which a box
+// or dialog over the page does not stop.
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "LocalDeviceWorld.h"
 #include "OrvikButton.h"
 #include "OrvikStatic.h"
+#include "PlcMsgBox.h"
 #include "ReSetLocalDev.h"
 #include "ResourceBundle.h"
 #include "Status.h"
@@ -334,6 +336,58 @@ private slots:
         QVERIFY(page.IsTimerRunning(CStatus::kRefreshTimer));
         page.hide();
         QVERIFY(!page.IsTimerRunning(CStatus::kRefreshTimer));
+    }
+
+    // A message box or dialog the page opens takes the focus to its own
+    // window; the page stays on show and keeps checking once a minute, so a
+    // device that was missing is shown again when it comes back.
+    void aBoxOrDialogOverThePageKeepsTheTimer_data() {
+        QTest::addColumn<bool>("messageBox");
+        QTest::newRow("no local device box") << true;
+        QTest::newRow("cancelled reset dialog") << false;
+    }
+    void aBoxOrDialogOverThePageKeepsTheTimer() {
+        QFETCH(bool, messageBox);
+        CStatus& page = Open(test::LocalDevice(2, std::string(kHomeNetwork)));
+        page_->Host().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page_->Host()));
+        page.NameEdit()->setFocus();
+        QVERIFY(page.IsTimerRunning(CStatus::kRefreshTimer));
+
+        // The boxes run for real, so that they take the focus.
+        SetMessageBoxHook(nullptr);
+        bool focusTaken = false;
+        QString shown;
+        DialogWindow::SetModalHook([&](DialogWindow& dialog) {
+            focusTaken = QTest::qWaitFor([&] {
+                return QApplication::focusWidget() != nullptr &&
+                       QApplication::focusWidget()->window() == &dialog;
+            });
+            if (auto* box = qobject_cast<CPlcMsgBox*>(&dialog)) {
+                for (const COrvikStatic* text : box->findChildren<COrvikStatic*>())
+                    shown += text->text();
+                box->CloseFromOutside();
+            } else {
+                Click(dialog.FindControl(CreSetLocalDev::kCancelButton));
+            }
+        });
+        if (messageBox) {
+            world_->Net().faults.Add({plcsim::FaultKind::Silent, std::nullopt, std::nullopt, 0});
+            Click(page.FindControl(CStatus::kRefreshButton));
+            QVERIFY2(shown.contains(LoadUiString(res::kTextNoLocalDevice)), qPrintable(shown));
+            QVERIFY(page.ValueText(CStatus::kMacValue).isEmpty());
+        } else {
+            page.NameEdit()->setText(QStringLiteral("GardenNet"));
+            Click(page.FindControl(CStatus::kApplyButton));
+        }
+        QVERIFY(focusTaken);
+        QVERIFY(page.IsTimerRunning(CStatus::kRefreshTimer));
+
+        // The device answers again: the next tick shows it.
+        world_->Net().faults.Clear();
+        page.OnTimer(CStatus::kRefreshTimer);
+        QVERIFY(!page.ValueText(CStatus::kMacValue).isEmpty());
+        QVERIFY(page.IsTimerRunning(CStatus::kRefreshTimer));
     }
 };
 

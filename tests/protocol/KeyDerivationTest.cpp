@@ -80,5 +80,25 @@ TEST(KeyDerivation, DefaultDevicePasswordIsStableAndWellFormed) {
     EXPECT_EQ(passwords.size(), std::size(macs));
 }
 
+// The passwords printed on devices: whatever the generator's constants,
+// a change to them must show here.
+TEST(KeyDerivation, DefaultDevicePasswordOfFixedMacs) {
+    struct Case {
+        MacAddress mac;
+        const char* password;
+    };
+    const Case cases[] = {
+        {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, "QEFN-YNEM-JISY-KQAB"},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "PITW-QORP-PRKE-XHUY"},
+        {{0x00, 0xB0, 0x52, 0x12, 0x34, 0x56}, "UWUI-UAOQ-VLLM-KHPD"},
+        {{0x00, 0xB0, 0x52, 0x12, 0x34, 0x57}, "HUUK-HQPN-VUHA-ACVL"},
+        {{0x00, 0xB0, 0x52, 0x00, 0x00, 0x01}, "BAOZ-BBAR-VDYG-EMSU"},
+    };
+    for (const Case& c : cases) {
+        const auto password = DefaultDevicePassword(c.mac);
+        EXPECT_EQ(std::string(password.data(), password.size()), c.password) << FormatMac(c.mac);
+    }
+}
+
 }  // namespace
 }  // namespace ambrel

@@ -6,6 +6,7 @@
 
 #include "ByteCursor.h"
 #include "DeviceModel.h"
+#include "DeviceOperations.h"
 #include "FakeClock.h"
 #include "ParseConfirm.h"
 #include "SimCaptureBackend.h"
@@ -127,19 +128,57 @@ TEST_F(TransportTest, AWrongTypeEndsThePassButNotTheWait) {
     backend_.AddAdapter("eth0", kPcA);
     backend_.AddAdapter("eth1", kPcB);
     OpenAll();
+    // Both due in the first pass (1 ms in): eth0's wrong type, and eth1's
+    // matching confirmation behind it. Another confirmation reaches eth0 in
+    // time for the second pass (2 ms in).
     backend_.InjectFrame("eth0", FrameOf(0x88E1, 0xA039));
     backend_.InjectFrame("eth1", FrameOf(0x88E1, 0xA001, 60, 0x22));
-    backend_.InjectFrame("eth0", FrameOf(0x88E1, 0xA001, 60, 0x33), 50);
-    // First pass: eth0's wrong type ends it, eth1 waits for the next pass,
-    // which then finds eth1's confirmation.
+    backend_.InjectFrame("eth0", FrameOf(0x88E1, 0xA001, 60, 0x33), 2);
+    // The wrong type ends the first pass before eth1 is polled; the second
+    // pass starts again at eth0 and takes its confirmation. eth1's is never
+    // read.
     ASSERT_TRUE(WaitForConfirm(receive_, 0xA000, 1));
-    EXPECT_EQ(receive_[30], 0x22);
+    EXPECT_EQ(receive_[30], 0x33);
+    EXPECT_EQ(backend_.PendingFrames("eth1"), 1u);
 
     // Nothing of the right type: the wait runs to its deadline.
     backend_.InjectFrame("eth0", FrameOf(0x88E1, 0xA051));
     uint64_t start = clock_.NowMs();
     EXPECT_FALSE(WaitForConfirm(receive_, 0xA038, 2));
     EXPECT_GE(clock_.NowMs() - start, 200u);
+}
+
+// A send the capture library refuses fails the request at once: no wait,
+// although a confirmation of its type is ready to be read.
+TEST_F(TransportTest, ARefusedSendFailsTheRequestWithoutWaiting) {
+    backend_.AddAdapter("eth0", kPcA, {.sendFails = true});
+    OpenAll();
+    backend_.InjectFrame("eth0", FrameOf(0x88E1, 0xA07D));
+    FrameBuffer frame{};
+    EXPECT_FALSE(SendFrame(frame, 60));
+    const uint64_t start = clock_.NowMs();
+    EXPECT_FALSE(RestoreFactoryDefaults(MacAddress{0x00, 0xB0, 0x52, 0x00, 0x00, 0x01}));
+    EXPECT_EQ(clock_.NowMs(), start);
+    EXPECT_TRUE(backend_.SentFrames("eth0").empty());
+    EXPECT_EQ(backend_.PendingFrames("eth0"), 1u);
+}
+
+// A library error while polling one adapter counts as no frame there: the
+// other adapters are still polled, and a wait with nothing else to read runs
+// to its deadline.
+TEST_F(TransportTest, ADispatchErrorIsNoFrameFromThatAdapter) {
+    backend_.AddAdapter("eth0", kPcA, {.dispatchFails = true});
+    backend_.AddAdapter("eth1", kPcB);
+    OpenAll();
+    backend_.InjectFrame("eth0", FrameOf(0x88E1, 0xA001, 60, 0x0A));
+    backend_.InjectFrame("eth1", FrameOf(0x88E1, 0xA001, 60, 0x0B));
+    ASSERT_TRUE(WaitForConfirm(receive_, 0xA000, 1));
+    EXPECT_EQ(receive_[30], 0x0B);
+
+    const uint64_t start = clock_.NowMs();
+    EXPECT_FALSE(WaitForConfirm(receive_, 0xA000, 2));
+    EXPECT_GE(clock_.NowMs() - start, 200u);
+    EXPECT_LE(clock_.NowMs() - start, 202u);
 }
 
 TEST_F(TransportTest, FilterLetsHomePlugFramesEndAWaitAndTheParserJudgesThem) {
