@@ -61,6 +61,8 @@ int ExitCode(Outcome outcome) {
             return 6;
         case Outcome::NoInstallerTool:
             return 7;
+        case Outcome::NoApprovalAgent:
+            return 8;
         case Outcome::Failed:
             return 1;
     }
@@ -76,6 +78,10 @@ std::string OutcomeMessage(const RemovalResult& result) {
             return notRemoved + "it is not installed.";
         case Outcome::ApprovalRefused:
             return notRemoved + "the administrator's approval was refused.";
+        case Outcome::NoApprovalAgent:
+            return notRemoved +
+                   "nobody could be asked for the administrator's approval (no "
+                   "authentication agent is running in this session).";
         case Outcome::ManagerBusy:
             return notRemoved + "the package manager is busy; try again when it has finished.";
         case Outcome::OthersDepend:
@@ -121,7 +127,10 @@ Outcome ClassifyFailure(bool viaPackageKit, int exitCode, std::string_view outpu
         return busy ? Outcome::ManagerBusy : Outcome::Failed;
     }
     // pkexec: 126 the user was not authorised or could not authenticate, 127
-    // the dialog was dismissed; anything else is apt-get's own status.
+    // the dialog was dismissed or no agent could show it; anything else is
+    // apt-get's own status.
+    if (Contains(output, "No authentication agent found"))
+        return Outcome::NoApprovalAgent;
     if (exitCode == 126 || exitCode == 127)
         return Outcome::ApprovalRefused;
     return busy ? Outcome::ManagerBusy : Outcome::Failed;

@@ -23,6 +23,7 @@ enum class Outcome {
     Removed,
     NotInstalled,
     ApprovalRefused,
+    NoApprovalAgent,
     ManagerBusy,
     OthersDepend,
     NoInstallerTool,
@@ -38,7 +39,8 @@ struct RemovalResult {
 
 // The exit status for scripts: 0 removed, 3 not installed, 4 approval
 // refused, 5 package manager busy, 6 other packages depend on ours, 7 no
-// installer tool, 1 any other failure.
+// installer tool, 8 nobody could be asked for the approval, 1 any other
+// failure.
 int ExitCode(Outcome outcome);
 
 // The one-line message of the desktop notification.

@@ -25,7 +25,7 @@ constexpr const char* kUsage =
     "  --wait   remove in the foreground and return the outcome as exit status:\n"
     "           0 removed, 3 not installed, 4 approval refused, 5 package\n"
     "           manager busy, 6 other packages depend on them, 7 no installer\n"
-    "           tool, 1 another failure\n"
+    "           tool, 8 no authentication agent to ask, 1 another failure\n"
     "  --help   this text\n"
     "\n"
     "Without options it returns at once with exit status 0.\n";

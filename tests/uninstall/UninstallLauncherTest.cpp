@@ -27,12 +27,16 @@ struct Scenario {
     const char* installed;        // packages dpkg knows as installed
     const char* plan;             // apt-get -s remove's output
     int approvalExit;             // pkexec's status when it refuses (0: approves)
-    const char* removalOutput;    // what the removal prints
+    const char* removalOutput;    // what the removal (or a refusing pkexec) prints
     int removalExit;              // and its status
     const char* expectedCommand;  // the removal run, "" when none
     int expectedExit;
     const char* expectedMessage;
 };
+
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+    *out << scenario.name;
+}
 
 class UninstallLauncherTest : public ::testing::TestWithParam<Scenario> {
 protected:
@@ -102,9 +106,10 @@ protected:
                  "\"$d/parent-alive\"\n"
                  "sleep 0.3\n"
                  "[ " +
-                     std::to_string(scenario.approvalExit) + " -ne 0 ] && exit " +
                      std::to_string(scenario.approvalExit) +
-                     "\n"
+                     " -ne 0 ] && { cat \"$d/removal-output\"; exit " +
+                     std::to_string(scenario.approvalExit) +
+                     "; }\n"
                      "echo pkexec > \"$d/via-pkexec\"\nexec \"$@\"\n");
         }
         Stub("notify-send",
@@ -151,6 +156,9 @@ const Scenario kScenarios[] = {
      "the administrator's approval was refused"},
     {"DialogDismissed", false, true, "ambrel", kPlanOnlyAmbrel, 127, "", 0, "", 4,
      "the administrator's approval was refused"},
+    {"NoAuthenticationAgent", false, true, "ambrel", kPlanOnlyAmbrel, 127,
+     "Error executing command as another user: No authentication agent found.\n", 0, "", 8,
+     "no authentication agent is running"},
     {"PackageManagerBusy", false, true, "ambrel", kPlanOnlyAmbrel, 0, kBusy, 100, "", 5,
      "the package manager is busy"},
     {"OtherPackagesDependOnOurs", true, true, "ambrel", kPlanWithOthers, 0, "", 0, "", 6,
