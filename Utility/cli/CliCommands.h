@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AdapterRule.h"
 #include "CaptureBackend.h"
 
 namespace ambrel {
@@ -22,6 +23,10 @@ struct CliEnvironment {
     std::istream* input = nullptr;
     // Whether progress may be shown: the error output is a terminal.
     bool progressOnTerminal = false;
+    // The interfaces AMBREL_INTERFACES names; --interface replaces them.
+    std::vector<std::string> namedInterfaces;
+    // How interfaces are judged; empty: from the running system.
+    InterfaceFactsReader interfaceFacts;
 };
 
 // Runs one command line (without the program name). Returns the exit code.

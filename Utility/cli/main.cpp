@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     environment.captureAccess = [] { return ambrel::CheckCaptureAccess(); };
     environment.input = &std::cin;
     environment.progressOnTerminal = isatty(STDERR_FILENO) == 1;
+    environment.namedInterfaces = ambrel::InterfacesFromEnvironment();
     std::vector<std::string> args(argv + 1, argv + argc);
     return ambrel::RunCli(args, std::cout, std::cerr, environment);
 }

@@ -33,6 +33,7 @@ protected:
         err_.str("");
         CliEnvironment environment;
         environment.backend = &backend_;
+        environment.namedInterfaces = {"eth0"};
         ResetDeviceModel();  // every run is a new process
         return RunCli(args, out_, err_, environment);
     }
