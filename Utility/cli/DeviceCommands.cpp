@@ -13,6 +13,7 @@
 #include "DeviceModel.h"
 #include "Discovery.h"
 #include "IniFile.h"
+#include "JsonReports.h"
 #include "KeyDerivation.h"
 #include "ParameterBlock.h"
 #include "Progress.h"
@@ -432,6 +433,10 @@ int NetworkCommand(const Words& words, const CliOptions& options, std::ostream& 
     DeviceModel& model = TheDeviceModel();
     SetFieldText(model.localDevice.networkName, options.name.value_or(""));
     const NetworkKeyClass kind = ClassifyNetworkKey();
+    if (options.json) {
+        PrintJson(out, NetworkJson(kind, options.name.value_or("")));
+        return 0;
+    }
     switch (kind) {
         case NetworkKeyClass::DefaultNetwork:
             out << "default network (the key every device has from the factory)\n";
@@ -601,6 +606,10 @@ int QosCommand(const Words& words, const CliOptions& options, std::ostream& out,
     }
     if (!ReadQos(err, environment))
         return 1;
+    if (show && options.json) {
+        PrintJson(out, QosJson(model.currentQos));
+        return 0;
+    }
     if (show) {
         PrintQos(model.currentQos, out);
         return 0;

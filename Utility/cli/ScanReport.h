@@ -5,8 +5,7 @@
 namespace ambrel {
 
 // What a scan found, from the device model: the local device and then each
-// station, as text for people or as JSON.
+// station, as text for people (JsonReports has the JSON).
 void PrintScanText(std::ostream& out);
-void PrintScanJson(std::ostream& out);
 
 }  // namespace ambrel

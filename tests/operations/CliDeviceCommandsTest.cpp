@@ -5,8 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "CliCommands.h"
-#include "OperationsFixture.h"
+#include "CliFixture.h"
 #include "QosPacking.h"
 
 namespace ambrel::test {
@@ -16,32 +15,12 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPassword = "ABCD-EFGH-IJKL-MNOP";
 
-class CliDeviceCommandsTest : public OperationsTest {
+class CliDeviceCommandsTest : public CliTest {
 protected:
     void SetUp() override {
-        OperationsTest::SetUp();
+        CliTest::SetUp();
         Attach(Device(kLocalMac, kSecondGenerationId, "HomeNet"));
-        dir_ = fs::temp_directory_path() / ("ambrel-cli-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
     }
-    void TearDown() override {
-        fs::remove_all(dir_);
-        OperationsTest::TearDown();
-    }
-    int Run(std::vector<std::string> args) {
-        out_.str("");
-        err_.str("");
-        CliEnvironment environment;
-        environment.backend = &backend_;
-        environment.namedInterfaces = {"eth0"};
-        ResetDeviceModel();  // every run is a new process
-        return RunCli(args, out_, err_, environment);
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    std::ostringstream out_;
-    std::ostringstream err_;
-    fs::path dir_;
 };
 
 TEST_F(CliDeviceCommandsTest, CommandsRunAgainstTheSimulatedNetwork) {
