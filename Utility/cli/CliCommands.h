@@ -27,6 +27,8 @@ struct CliEnvironment {
     std::vector<std::string> namedInterfaces;
     // How interfaces are judged; empty: from the running system.
     InterfaceFactsReader interfaceFacts;
+    // The machine's network interfaces (doctor); empty: the system's.
+    std::function<std::vector<std::string>()> listInterfaces;
 };
 
 // Runs one command line (without the program name). Returns the exit code.

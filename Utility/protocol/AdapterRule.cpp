@@ -146,6 +146,8 @@ std::string AdapterUseText(AdapterUse use, const InterfaceFacts& facts) {
         case AdapterUse::Down:
             return "down";
         case AdapterUse::Virtual: {
+            if (facts.kind == InterfaceKind::Loopback)
+                return "loopback";
             std::string text(KindText(facts.kind));
             text.append(", not hardware (name it to use it)");
             return text;

@@ -326,6 +326,10 @@ TEST(FrameHelperAccessTest, AUserOutsideTheGroupIsToldWhyAndAMemberScansWithoutR
     EXPECT_NE(output.find("only members of the group powerline may run"), std::string::npos)
         << output;
     EXPECT_NE(output.find("sudo usermod -aG powerline"), std::string::npos) << output;
+    // The doctor's verdict names the group too.
+    EXPECT_EQ(installed.RunAsNobody("doctor --interface hlpcli0", std::nullopt, output), 1);
+    EXPECT_NE(output.find("only members of the group powerline may run"), std::string::npos)
+        << output;
 
     EXPECT_EQ(installed.RunAsNobody("scan --interface hlpcli0", staff->gr_gid, output), 0)
         << output;

@@ -56,6 +56,31 @@ TEST_F(CliJsonTest, EveryReadOnlyCommandKeepsItsShape) {
     }
 }
 
+// A machine of four interfaces, of which the fake backend captures on eth0.
+InterfaceFacts MachineInterface(const std::string& name) {
+    InterfaceFacts facts{name, true, true, false, InterfaceKind::Virtual, ""};
+    if (name == "lo") {
+        facts.kind = InterfaceKind::Loopback;
+    } else if (name == "eth0" || name == "eth1") {
+        facts.kind = InterfaceKind::Physical;
+        facts.physical = true;
+        facts.up = facts.carrier = name == "eth0";
+    } else {
+        facts.kind = InterfaceKind::Veth;
+        facts.bridge = "docker0";
+    }
+    return facts;
+}
+
+TEST_F(CliJsonTest, DoctorKeepsItsShape) {
+    environment_.namedInterfaces.clear();
+    environment_.interfaceFacts = MachineInterface;
+    environment_.listInterfaces = [] {
+        return std::vector<std::string>{"lo", "eth0", "veth9", "eth1"};
+    };
+    EXPECT_EQ(RunJson({"doctor"}), Golden("doctor.json"));
+}
+
 TEST_F(CliJsonTest, ScanTellsWhichNetworkTheLocalDeviceIsIn) {
     struct Case {
         std::optional<std::string> deviceNetwork;  // none: the default network
