@@ -16,6 +16,7 @@ struct CliOptions {
 
     // Options of the device commands.
     bool all = false;
+    bool force = false;                // upgrade, pib write: send what the checks refuse
     std::vector<std::string> remotes;  // MAC=PASSWORD
     std::optional<std::string> name;
     std::optional<std::string> preset;
@@ -25,7 +26,8 @@ struct CliOptions {
     std::optional<std::string> tos;
 
     bool HasDeviceOptions() const {
-        return all || !remotes.empty() || name || preset || vlanMap || tosMap || vlan || tos;
+        return all || force || !remotes.empty() || name || preset || vlanMap || tosMap || vlan ||
+               tos;
     }
 };
 

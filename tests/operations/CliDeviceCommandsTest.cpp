@@ -73,8 +73,8 @@ TEST_F(CliDeviceCommandsTest, JoinChecksThatTheDeviceShowedUp) {
 
 TEST_F(CliDeviceCommandsTest, UpgradeSendsTheFilesThenRestoresFactoryDefaults) {
     std::ofstream(Path("fw.nvm"), std::ios::binary) << std::string(3000, 'F');
-    auto block = plcsim::MakeDefaultBlock(plcsim::Generation::Second, 9040, StationMac(9), {},
-                                          kDefaultNetworkKey);
+    auto block = plcsim::MakeDefaultBlock(plcsim::Generation::Second, 9040, StationMac(9),
+                                          Local().DeviceAccessKey(), kDefaultNetworkKey);
     std::ofstream(Path("p.pib"), std::ios::binary)
         .write(reinterpret_cast<const char*>(block.data()),
                static_cast<std::streamsize>(block.size()));

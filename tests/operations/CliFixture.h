@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -23,8 +24,11 @@ protected:
         std::filesystem::create_directories(dir_);
         environment_.backend = &backend_;
         environment_.namedInterfaces = {"eth0"};
+        // Backups of device blocks go into the test's folder.
+        setenv("XDG_DATA_HOME", Path("data").c_str(), 1);
     }
     void TearDown() override {
+        unsetenv("XDG_DATA_HOME");
         std::filesystem::remove_all(dir_);
         OperationsTest::TearDown();
     }
