@@ -27,6 +27,10 @@ struct CliEnvironment {
     std::vector<std::string> namedInterfaces;
     // How interfaces are judged; empty: from the running system.
     InterfaceFactsReader interfaceFacts;
+    // Whether Ctrl-C (or SIGTERM) asked watch to end; empty: never.
+    std::function<bool()> stopRequested;
+    // The shortest interval watch accepts (tests and measurements lower it).
+    uint32_t minimumWatchIntervalMs = 2000;
     // The machine's network interfaces (doctor); empty: the system's.
     std::function<std::vector<std::string>()> listInterfaces;
 };

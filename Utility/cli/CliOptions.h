@@ -25,6 +25,11 @@ struct CliOptions {
     std::optional<std::string> vlan;
     std::optional<std::string> tos;
 
+    // Options of watch.
+    std::optional<std::string> interval;
+    std::optional<std::string> count;
+    std::optional<std::string> textfile;
+
     bool HasDeviceOptions() const {
         return all || force || !remotes.empty() || name || preset || vlanMap || tosMap || vlan ||
                tos;
