@@ -1,5 +1,7 @@
 #include "AdapterRule.h"
 
+#include <linux/ethtool.h>
+#include <linux/sockios.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -55,12 +57,33 @@ std::optional<unsigned> SocketFlags(const std::string& name) {
     return static_cast<unsigned short>(request.ifr_flags);
 }
 
+// The driver's name through the ethtool interface (no privilege needed), for
+// kinds sysfs does not show: a veth whose peer lives in another namespace
+// may carry the same interface index as its peer.
+std::string DriverName(const std::string& name) {
+    if (name.empty() || name.size() >= IFNAMSIZ)
+        return "";
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return "";
+    ethtool_drvinfo info{};
+    info.cmd = ETHTOOL_GDRVINFO;
+    ifreq request{};
+    std::memcpy(request.ifr_name, name.c_str(), name.size());
+    request.ifr_data = reinterpret_cast<char*>(&info);
+    const int result = ioctl(fd, SIOCETHTOOL, &request);
+    close(fd);
+    if (result != 0)
+        return "";
+    return std::string(info.driver, strnlen(info.driver, sizeof info.driver));
+}
+
 bool Exists(const fs::path& path) {
     std::error_code error;
     return fs::exists(path, error);
 }
 
-InterfaceKind KindFromTree(const fs::path& dir, unsigned flags) {
+InterfaceKind KindFromTree(const fs::path& dir, const std::string& name, unsigned flags) {
     if (flags & IFF_LOOPBACK)
         return InterfaceKind::Loopback;
     if (Exists(dir / "wireless") || Exists(dir / "phy80211"))
@@ -74,7 +97,7 @@ InterfaceKind KindFromTree(const fs::path& dir, unsigned flags) {
     // A veth's link is its peer, another interface.
     auto index = ReadNumber(dir / "ifindex");
     auto link = ReadNumber(dir / "iflink");
-    if (index && link && *index != *link)
+    if ((index && link && *index != *link) || DriverName(name) == "veth")
         return InterfaceKind::Veth;
     return InterfaceKind::Virtual;
 }
@@ -93,11 +116,13 @@ InterfaceFacts ReadInterfaceFacts(const std::string& name, const fs::path& sysfs
         facts.carrier = socketFlags && (*socketFlags & IFF_RUNNING);
         if (socketFlags && (*socketFlags & IFF_LOOPBACK))
             facts.kind = InterfaceKind::Loopback;
+        else if (DriverName(name) == "veth")
+            facts.kind = InterfaceKind::Veth;
         return facts;
     }
     facts.up = (*flags & IFF_UP) != 0;
     facts.carrier = facts.up && ReadAttribute(dir / "carrier") == "1";
-    facts.kind = KindFromTree(dir, static_cast<unsigned>(*flags));
+    facts.kind = KindFromTree(dir, name, static_cast<unsigned>(*flags));
     facts.physical = Exists(dir / "device");
     if (Exists(dir / "brport")) {
         std::error_code error;

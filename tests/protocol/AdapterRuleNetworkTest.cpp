@@ -17,6 +17,10 @@ TEST(AdapterRuleNetworkTest, VirtualInterfacesOfANamespaceAreLeftOutUnlessNamed)
     ASSERT_TRUE(test::CreateVethPair("rulem0", "rulem0p"));
     ASSERT_TRUE(test::Run("ip link set rulem0 master rulebr0"));
     ASSERT_TRUE(test::Run("ip link add ruled0 type veth peer name ruled0p"));
+    // A veth whose peer lives in another namespace.
+    ASSERT_TRUE(test::CreateVethPair("rulex0", "rulex0p"));
+    test::PeerHost far;
+    ASSERT_TRUE(far.Create("rulex0p"));
 
     struct Case {
         const char* name;
@@ -29,6 +33,7 @@ TEST(AdapterRuleNetworkTest, VirtualInterfacesOfANamespaceAreLeftOutUnlessNamed)
     using U = AdapterUse;
     const Case cases[] = {
         {"rulev0", {}, U::Virtual, K::Veth, ""},
+        {"rulex0", {}, U::Virtual, K::Veth, ""},
         {"rulebr0", {}, U::Virtual, K::Bridge, ""},
         {"rulem0", {}, U::Virtual, K::Veth, "rulebr0"},
         {"ruled0", {}, U::Down, K::Veth, ""},
