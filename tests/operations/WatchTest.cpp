@@ -121,6 +121,7 @@ TEST_F(WatchTest, BadValuesAreRefused) {
         {{"watch", "--count", "0"}, "at least 1"},
         {{"watch", "--count", "-3"}, "at least 1"},
         {{"scan", "--textfile", "x"}, "go with watch only"},
+        {{"doctor", "--count", "3"}, "go with watch only"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[2]);
