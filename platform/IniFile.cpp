@@ -256,8 +256,8 @@ bool IniDocument::Save(const std::filesystem::path& path) const {
     return WriteFileAtomically(path, text_);
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         LinkAtPath link) {
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, LinkAtPath link,
+                         unsigned widestMode) {
     std::error_code error;
     std::filesystem::path target = path;
     if (link == LinkAtPath::Follow && std::filesystem::is_symlink(path, error)) {
@@ -280,7 +280,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     // The file it replaces (never a link's target when the link is replaced).
     struct stat old {};
     const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    mode_t mode = S_IRUSR | S_IWUSR;
+    mode_t mode = static_cast<mode_t>(widestMode & 0777);
     if (replacing && (old.st_mode & 0777 & ~mode) == 0)
         mode = old.st_mode & 0777;
     if (::fchmod(fd, mode) != 0)

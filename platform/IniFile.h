@@ -60,9 +60,10 @@ enum class LinkAtPath {
 // file, never a mix. A file that is replaced keeps its mode where that is no
 // wider than 0600, and, when root replaces another user's file (a program
 // started with sudo in that user's folder), its owner and group. On failure
-// the temporary file is removed and false is returned.
+// the temporary file is removed and false is returned. Files that hold no
+// secret (metrics for other programs to read) may pass a wider mode.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         LinkAtPath link = LinkAtPath::Follow);
+                         LinkAtPath link = LinkAtPath::Follow, unsigned widestMode = 0600);
 
 namespace testing {
 // Called while a replacement file is half written (tests simulate a crash

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AdapterRule.h"
 #include "CaptureBackend.h"
 
 namespace ambrel {
@@ -26,6 +27,16 @@ struct CliEnvironment {
     // The user's config.ini, whose language chooses the code page of typed
     // names and passwords; empty: none (1033).
     std::filesystem::path settingsFile;
+    // The interfaces AMBREL_INTERFACES names; --interface replaces them.
+    std::vector<std::string> namedInterfaces;
+    // How interfaces are judged; empty: from the running system.
+    InterfaceFactsReader interfaceFacts;
+    // Whether Ctrl-C (or SIGTERM) asked watch to end; empty: never.
+    std::function<bool()> stopRequested;
+    // The shortest interval watch accepts (tests and measurements lower it).
+    uint32_t minimumWatchIntervalMs = 2000;
+    // The machine's network interfaces (doctor); empty: the system's.
+    std::function<std::vector<std::string>()> listInterfaces;
 };
 
 // Runs one command line (without the program name). Returns the exit code.

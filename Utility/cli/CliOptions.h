@@ -18,6 +18,7 @@ struct CliOptions {
 
     // Options of the device commands.
     bool all = false;
+    bool force = false;                // upgrade, pib write: send what the checks refuse
     std::vector<std::string> remotes;  // MAC=PASSWORD
     std::optional<std::string> name;
     std::optional<std::string> preset;
@@ -26,8 +27,14 @@ struct CliOptions {
     std::optional<std::string> vlan;
     std::optional<std::string> tos;
 
+    // Options of watch.
+    std::optional<std::string> interval;
+    std::optional<std::string> count;
+    std::optional<std::string> textfile;
+
     bool HasDeviceOptions() const {
-        return all || !remotes.empty() || name || preset || vlanMap || tosMap || vlan || tos;
+        return all || force || !remotes.empty() || name || preset || vlanMap || tosMap || vlan ||
+               tos;
     }
 };
 

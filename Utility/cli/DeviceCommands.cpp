@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "DeviceModel.h"
 #include "Discovery.h"
 #include "IniFile.h"
+#include "JsonReports.h"
 #include "KeyDerivation.h"
 #include "ParameterBlock.h"
 #include "Progress.h"
@@ -22,6 +25,7 @@
 #include "Transport.h"
 #include "Upgrade.h"
 #include "UpgradeFiles.h"
+#include "UpgradeSafety.h"
 #include "WorkerRoutines.h"
 
 namespace ambrel {
@@ -448,6 +452,10 @@ int NetworkCommand(const Words& words, const CliOptions& options, std::ostream& 
     DeviceModel& model = TheDeviceModel();
     SetFieldText(model.localDevice.networkName, ansiName);
     const NetworkKeyClass kind = ClassifyNetworkKey();
+    if (options.json) {
+        PrintJson(out, NetworkJson(kind, options.name.value_or("")));
+        return 0;
+    }
     switch (kind) {
         case NetworkKeyClass::DefaultNetwork:
             out << "default network (the key every device has from the factory)\n";
@@ -617,6 +625,10 @@ int QosCommand(const Words& words, const CliOptions& options, std::ostream& out,
     }
     if (!ReadQos(err, environment))
         return 1;
+    if (show && options.json) {
+        PrintJson(out, QosJson(model.currentQos));
+        return 0;
+    }
     if (show) {
         PrintQos(model.currentQos, out);
         return 0;
@@ -642,12 +654,43 @@ int QosCommand(const Words& words, const CliOptions& options, std::ostream& out,
     return 0;
 }
 
-int PibCommand(const Words& words, std::ostream& out, std::ostream& err,
-               const CliEnvironment& environment) {
-    if (words.size() != 3 || words[1] != "read") {
-        err << "ambrel-cli: pib needs read FILE\n";
-        return 2;
+// Reads the local device's block, saves it as a backup and prints where;
+// the block, or nullopt after a message.
+std::optional<std::vector<uint8_t>> BackUpLocalBlock(std::ostream& out, std::ostream& err,
+                                                     std::filesystem::path& backup) {
+    DeviceModel& model = TheDeviceModel();
+    if (!ReadParameterBlock(model.localDevice.mac)) {
+        err << "ambrel-cli: the parameter block of the local device could not be read; nothing "
+               "was sent\n";
+        return std::nullopt;
     }
+    auto current = ReadBlockCopy();
+    auto saved = SaveBlockBackup(model.localDevice.mac, current, err);
+    if (!saved)
+        return std::nullopt;
+    backup = *saved;
+    out << "saved the parameter block of " << FormatMac(model.localDevice.mac) << " to "
+        << backup.string() << "\n";
+    return current;
+}
+
+// Whether `file` may be sent in place of `current`; says why not.
+bool BlockMayBeSent(std::span<const uint8_t> file, std::span<const uint8_t> current, bool force,
+                    std::ostream& err) {
+    const bool second = TheDeviceModel().secondGeneration != 0;
+    const BlockProblem problem = CheckBlockForDevice(file, current, second);
+    if (problem == BlockProblem::None)
+        return true;
+    if (force && problem != BlockProblem::TooShort) {
+        err << "ambrel-cli: " << BlockProblemText(problem, second) << "; sent as --force asks\n";
+        return true;
+    }
+    err << "ambrel-cli: " << BlockProblemText(problem, second) << "\n";
+    return false;
+}
+
+int PibReadCommand(const std::string& path, std::ostream& out, std::ostream& err,
+                   const CliEnvironment& environment) {
     if (!FindLocalDevice(err, environment))
         return 1;
     DeviceModel& model = TheDeviceModel();
@@ -666,13 +709,83 @@ int PibCommand(const Words& words, std::ostream& out, std::ostream& err,
     // not at all, readable by its owner only, and a link at the file's place
     // is replaced rather than followed.
     const std::string_view bytes(reinterpret_cast<const char*>(model.pibImage.data()), length);
-    if (!WriteFileAtomically(words[2], bytes, LinkAtPath::Replace)) {
-        err << "ambrel-cli: cannot write " << words[2] << ": " << std::strerror(errno) << "\n";
+    if (!WriteFileAtomically(path, bytes, LinkAtPath::Replace)) {
+        err << "ambrel-cli: cannot write " << path << ": " << std::strerror(errno) << "\n";
         return 1;
     }
     out << "saved " << length << " bytes of the parameter block of "
-        << FormatMac(model.localDevice.mac) << " to " << words[2] << "\n";
+        << FormatMac(model.localDevice.mac) << " to " << path << "\n";
     return 0;
+}
+
+std::optional<std::vector<uint8_t>> ReadBlockFile(const std::string& path, std::ostream& err) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes;
+    if (in) {
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    if (!in && !in.eof()) {
+        err << "ambrel-cli: cannot read " << path << "\n";
+        return std::nullopt;
+    }
+    if (bytes.size() > kPibImageSize) {
+        err << "ambrel-cli: " << path << " is larger than a parameter block (" << kPibImageSize
+            << " bytes)\n";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+int PibWriteCommand(const std::string& path, bool force, std::ostream& out, std::ostream& err,
+                    const CliEnvironment& environment) {
+    auto file = ReadBlockFile(path, err);
+    if (!file)
+        return 1;
+    if (!FindLocalDevice(err, environment))
+        return 1;
+    DeviceModel& model = TheDeviceModel();
+    auto lock = LockDeviceOperations();
+    std::filesystem::path backup;
+    auto current = BackUpLocalBlock(out, err, backup);
+    if (!current || !BlockMayBeSent(*file, *current, force, err))
+        return 1;
+    // The device keeps its own MAC address.
+    const PibLayout& layout = PibLayoutOf(model.secondGeneration != 0);
+    std::copy(current->begin() + static_cast<ptrdiff_t>(layout.mac),
+              current->begin() + static_cast<ptrdiff_t>(layout.mac + 6),
+              file->begin() + static_cast<ptrdiff_t>(layout.mac));
+    std::copy(file->begin(), file->end(), model.pibImage.begin());
+    model.transfer.totalLength = static_cast<uint32_t>(file->size());
+    bool written;
+    {
+        ProgressLine progress(err, environment.progressOnTerminal);
+        written = WriteParameterBlock();
+    }
+    if (!written) {
+        err << "ambrel-cli: writing the parameter block failed; the block the device had is "
+               "saved in "
+            << backup.string() << "\n";
+        return 1;
+    }
+    out << "wrote " << file->size() << " bytes of " << path << " to "
+        << FormatMac(model.localDevice.mac) << "\n";
+    return 0;
+}
+
+int PibCommand(const Words& words, const CliOptions& options, std::ostream& out, std::ostream& err,
+               const CliEnvironment& environment) {
+    if (words.size() != 3 || (words[1] != "read" && words[1] != "write")) {
+        err << "ambrel-cli: pib needs read FILE or write FILE\n";
+        return 2;
+    }
+    if (words[1] == "read") {
+        if (options.force) {
+            err << "ambrel-cli: --force goes with pib write and upgrade only\n";
+            return 2;
+        }
+        return PibReadCommand(words[2], out, err, environment);
+    }
+    return PibWriteCommand(words[2], options.force, out, err, environment);
 }
 
 std::string_view UpgradeFileText(UpgradeFileMessage message) {
@@ -711,8 +824,8 @@ std::string_view ImageProblemText(UpgradeImageProblem problem) {
     return "";
 }
 
-int UpgradeCommand(const Words& words, std::ostream& out, std::ostream& err,
-                   const CliEnvironment& environment) {
+int UpgradeCommand(const Words& words, const CliOptions& options, std::ostream& out,
+                   std::ostream& err, const CliEnvironment& environment) {
     if (words.size() != 3) {
         err << "ambrel-cli: upgrade needs a firmware file and a parameter file\n";
         return 2;
@@ -727,10 +840,18 @@ int UpgradeCommand(const Words& words, std::ostream& out, std::ostream& err,
         return 1;
     DeviceModel& model = TheDeviceModel();
     const bool second = model.secondGeneration != 0;
+    const MacAddress mac = model.localDevice.mac;
+    const std::string before(FieldText(model.localDevice.firmwareVersion));
+    std::filesystem::path backup;
+    auto current = BackUpLocalBlock(out, err, backup);
+    if (!current || !BlockMayBeSent(model.pibFileImage, *current, options.force, err))
+        return 1;
+    // What the procedure itself needs of the files, --force or not.
     if (auto problem = CheckUpgradeImages(second); problem != UpgradeImageProblem::None) {
-        err << "ambrel-cli: " << ImageProblemText(problem) << "\n";
+        err << "ambrel-cli: " << ImageProblemText(problem) << "; nothing was sent\n";
         return 1;
     }
+    const std::string kept = "; the block the device had is saved in " + backup.string() + "\n";
 
     ProgressLine progress(err, environment.progressOnTerminal);
     bool upgraded;
@@ -744,7 +865,7 @@ int UpgradeCommand(const Words& words, std::ostream& out, std::ostream& err,
             RestartLocalThread();
         progress.End();
         err << "ambrel-cli: the upgrade failed"
-            << (second ? "; the device keeps its firmware\n" : "; the device was restarted\n");
+            << (second ? "; the device keeps its firmware" : "; the device was restarted") << kept;
         return 1;
     }
     ResultCatcher reset;
@@ -752,12 +873,20 @@ int UpgradeCommand(const Words& words, std::ostream& out, std::ostream& err,
     progress.End();
     if (!reset.Succeeded(ResultMessage::DeviceOpDone)) {
         err << "ambrel-cli: the upgrade succeeded, but the factory reset that follows it did "
-               "not: reset the device (ambrel-cli reset)\n";
+               "not: reset the device (ambrel-cli reset)"
+            << kept;
         return 1;
     }
-    out << "upgraded " << FormatMac(model.localDevice.mac) << " (" << model.firmwareImage.size()
+    if (!WaitUntilDeviceAnswers(kUpgradeAnswerBoundMs, err, environment.progressOnTerminal)) {
+        err << "ambrel-cli: " << FormatMac(mac) << " did not answer within "
+            << kUpgradeAnswerBoundMs / 1000 << " s after the upgrade" << kept;
+        return 1;
+    }
+    out << "upgraded " << FormatMac(mac) << " (" << model.firmwareImage.size()
         << " bytes of firmware, " << model.pibFileImage.size()
-        << " bytes of parameters) and restored its factory defaults\n";
+        << " bytes of parameters) and restored its factory defaults\n"
+        << "firmware before: " << before << "\n"
+        << "firmware after:  " << FieldText(model.localDevice.firmwareVersion) << "\n";
     return 0;
 }
 
@@ -777,6 +906,10 @@ int RunDeviceCommand(const CliOptions& options, std::ostream& out, std::ostream&
     const bool takesAll = command == "set-network" || command == "reset";
     if ((options.all || !options.remotes.empty()) && !takesAll) {
         err << "ambrel-cli: --all and --remote go with set-network and reset only\n";
+        return 2;
+    }
+    if (options.force && command != "upgrade" && command != "pib") {
+        err << "ambrel-cli: --force goes with pib write and upgrade only\n";
         return 2;
     }
     if (options.name && command != "network") {
@@ -804,8 +937,8 @@ int RunDeviceCommand(const CliOptions& options, std::ostream& out, std::ostream&
     if (command == "qos")
         return QosCommand(words, options, out, err, environment);
     if (command == "pib")
-        return PibCommand(words, out, err, environment);
-    return UpgradeCommand(words, out, err, environment);
+        return PibCommand(words, options, out, err, environment);
+    return UpgradeCommand(words, options, out, err, environment);
 }
 
 }  // namespace ambrel

@@ -1,6 +1,5 @@
 #include "ScanReport.h"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -10,29 +9,6 @@
 namespace ambrel {
 
 namespace {
-
-std::string JsonString(std::string_view text) {
-    std::string quoted = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                quoted += "\\\"";
-                break;
-            case '\\':
-                quoted += "\\\\";
-                break;
-            default:
-                if (c < 0x20 || c >= 0x7F) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
-                    quoted += escaped;
-                } else {
-                    quoted += static_cast<char>(c);
-                }
-        }
-    }
-    return quoted + "\"";
-}
 
 // Text from a device as a terminal may show it: a byte outside printable
 // ASCII (a control character, an escape sequence's start, half a
@@ -80,30 +56,6 @@ void PrintScanText(std::ostream& out) {
             out << "  (did not answer)\n";
         }
     }
-}
-
-void PrintScanJson(std::ostream& out) {
-    const DeviceModel& model = TheDeviceModel();
-    const DeviceRecord& local = model.localDevice;
-    out << "{\"local\":{\"adapter\":" << JsonString(AdapterName(model.selectedAdapter))
-        << ",\"mac\":" << JsonString(FormatMac(local.mac))
-        << ",\"chip\":" << JsonString(FieldText(local.chipLabel))
-        << ",\"deviceId\":" << local.deviceId << ",\"generation\":" << JsonString(Generation(model))
-        << ",\"firmware\":" << JsonString(FieldText(local.firmwareVersion)) << "},\"stations\":[";
-    const DeviceTable& stations = model.stationTable;
-    for (int i = 0; i < stations.count; ++i) {
-        const DeviceRecord& station = stations.records[static_cast<size_t>(i)];
-        out << (i > 0 ? "," : "") << "{\"mac\":" << JsonString(FormatMac(station.mac))
-            << ",\"rate\":" << static_cast<int>(station.rate)
-            << ",\"answered\":" << (station.answered ? "true" : "false");
-        if (station.answered) {
-            out << ",\"chip\":" << JsonString(FieldText(station.chipLabel))
-                << ",\"deviceId\":" << station.deviceId
-                << ",\"firmware\":" << JsonString(FieldText(station.firmwareVersion));
-        }
-        out << "}";
-    }
-    out << "]}\n";
 }
 
 }  // namespace ambrel

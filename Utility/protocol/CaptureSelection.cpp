@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "AdapterRule.h"
 #include "HelperBackend.h"
 #include "PcapBackend.h"
 
@@ -78,7 +79,9 @@ CaptureBackend& SystemCaptureBackend() {
 }
 
 void UseSystemCaptureBackend() {
-    SetCaptureBackend(&SystemCaptureBackend());
+    // The adapters that can carry powerline frames, or the ones named.
+    static AdapterRuleBackend usable(SystemCaptureBackend(), InterfacesFromEnvironment());
+    SetCaptureBackend(&usable);
     SetCaptureAccessCheck(&CheckCaptureAccess);
 }
 

@@ -322,12 +322,17 @@ TEST(FrameHelperAccessTest, AUserOutsideTheGroupIsToldWhyAndAMemberScansWithoutR
     ASSERT_TRUE(installed.Ok());
 
     std::string output;
-    EXPECT_EQ(installed.RunAsNobody("scan", std::nullopt, output), 77);
+    EXPECT_EQ(installed.RunAsNobody("scan --interface hlpcli0", std::nullopt, output), 77);
     EXPECT_NE(output.find("only members of the group powerline may run"), std::string::npos)
         << output;
     EXPECT_NE(output.find("sudo usermod -aG powerline"), std::string::npos) << output;
+    // The doctor's verdict names the group too.
+    EXPECT_EQ(installed.RunAsNobody("doctor --interface hlpcli0", std::nullopt, output), 1);
+    EXPECT_NE(output.find("only members of the group powerline may run"), std::string::npos)
+        << output;
 
-    EXPECT_EQ(installed.RunAsNobody("scan", staff->gr_gid, output), 0) << output;
+    EXPECT_EQ(installed.RunAsNobody("scan --interface hlpcli0", staff->gr_gid, output), 0)
+        << output;
     EXPECT_NE(output.find("02:00:00:00:77:02"), std::string::npos) << output;
     std::remove(network.c_str());
 }

@@ -5,8 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "CliCommands.h"
-#include "OperationsFixture.h"
+#include "CliFixture.h"
 #include "QosPacking.h"
 
 namespace ambrel::test {
@@ -16,31 +15,12 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPassword = "ABCD-EFGH-IJKL-MNOP";
 
-class CliDeviceCommandsTest : public OperationsTest {
+class CliDeviceCommandsTest : public CliTest {
 protected:
     void SetUp() override {
-        OperationsTest::SetUp();
+        CliTest::SetUp();
         Attach(Device(kLocalMac, kSecondGenerationId, "HomeNet"));
-        dir_ = fs::temp_directory_path() / ("ambrel-cli-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
     }
-    void TearDown() override {
-        fs::remove_all(dir_);
-        OperationsTest::TearDown();
-    }
-    int Run(std::vector<std::string> args) {
-        out_.str("");
-        err_.str("");
-        CliEnvironment environment;
-        environment.backend = &backend_;
-        ResetDeviceModel();  // every run is a new process
-        return RunCli(args, out_, err_, environment);
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    std::ostringstream out_;
-    std::ostringstream err_;
-    fs::path dir_;
 };
 
 TEST_F(CliDeviceCommandsTest, CommandsRunAgainstTheSimulatedNetwork) {
@@ -165,8 +145,8 @@ TEST_F(CliDeviceCommandsTest, JoinChecksThatTheDeviceShowedUp) {
 
 TEST_F(CliDeviceCommandsTest, UpgradeSendsTheFilesThenRestoresFactoryDefaults) {
     std::ofstream(Path("fw.nvm"), std::ios::binary) << std::string(3000, 'F');
-    auto block = plcsim::MakeDefaultBlock(plcsim::Generation::Second, 9040, StationMac(9), {},
-                                          kDefaultNetworkKey);
+    auto block = plcsim::MakeDefaultBlock(plcsim::Generation::Second, 9040, StationMac(9),
+                                          Local().DeviceAccessKey(), kDefaultNetworkKey);
     std::ofstream(Path("p.pib"), std::ios::binary)
         .write(reinterpret_cast<const char*>(block.data()),
                static_cast<std::streamsize>(block.size()));

@@ -38,6 +38,7 @@ protected:
         std::istringstream in(input);
         CliEnvironment environment;
         environment.backend = &backend_;
+        environment.namedInterfaces = {"eth0"};
         environment.input = &in;
         ResetDeviceModel();
         return RunCli(args, out_, err_, environment);

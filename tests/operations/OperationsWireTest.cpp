@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -39,12 +40,16 @@ protected:
         const std::string peer = "opsplc" + std::to_string(n);
         ASSERT_TRUE(test::CreateVethPair(adapter_, peer) && host_.Create(peer));
         files_ = "/tmp/ambrel-ops-wire-" + std::to_string(getpid()) + "-" + std::to_string(n);
+        // Backups of upgraded blocks go beside the test's files.
+        setenv("XDG_DATA_HOME", (files_ + ".data").c_str(), 1);
     }
     void TearDown() override {
         host_.Stop();
         for (const char* suffix : {".net", ".log", ".nvm", ".pib"}) {
             std::remove((files_ + suffix).c_str());
         }
+        std::filesystem::remove_all(files_ + ".data");
+        unsetenv("XDG_DATA_HOME");
         ResetDeviceModel();
     }
 
@@ -161,10 +166,12 @@ TEST_P(OperationsWireTest, EverySequenceRunsAndTheFramesArriveInOrder) {
                  : std::vector<std::string>{read, "A0B0/10", "A0B0/11 x7", "A0B0/12"}},
         {{"qos", "show"}, "mode:            preset 1", {read}},
         {{"network", "--name", "FamilyNet"}, "the network named \"FamilyNet\"", {read}},
+        // The block is read for the backup, then by the upgrade itself.
         {{"upgrade", files_ + ".nvm", files_ + ".pib"},
          "restored its factory defaults",
-         First() ? std::vector<std::string>{read, "A020 x26", "A080", "A07C"}
-                 : std::vector<std::string>{read, "A0B0/10", "A0B0/11 x15", "A0B0/12", "A07C"}},
+         First() ? std::vector<std::string>{"A024 x32", "A020 x26", "A080", "A07C"}
+                 : std::vector<std::string>{"A0B0/00 x14", "A0B0/10", "A0B0/11 x15", "A0B0/12",
+                                            "A07C"}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.args[0]);

@@ -6,6 +6,7 @@
 
 #include "DeviceBlock.h"
 #include "Frames.h"
+#include "NetworkFile.h"
 
 namespace plcsim::testing {
 namespace {
@@ -158,6 +159,25 @@ TEST(ResponderNetworkInfo, DescribesTheOneNetworkOfTheAnsweringDevice) {
             EXPECT_EQ(U8(confirm, 39 + k * 15 + 6), c.stations[k].second);
         }
     }
+}
+
+TEST(ResponderNetworkInfo, RatesGivenInTurnChangeReportByReport) {
+    Bench bench;
+    bench.network.AddStation({.mac = Mac(2), .rateMbps = 80, .laterRates = {120, 150}});
+    std::vector<int> rates;
+    for (int i = 0; i < 4; ++i)
+        rates.push_back(U8(bench.Ask(Header(kLocalMac, 0xA038)), 39 + 13));
+    EXPECT_EQ(rates, (std::vector<int>{80, 120, 150, 150}));
+
+    // The same from a network file.
+    NetworkFileError error;
+    auto network = ParseNetworkDescription(
+        "local 02:00:00:00:00:01\nstation 02:00:00:00:00:02\n    rate 80 120\n", error);
+    ASSERT_TRUE(network) << error.Text("net");
+    SimDevice& station = network->Stations()[0];
+    EXPECT_EQ(station.RateMbps(), 80);
+    station.RateReported();
+    EXPECT_EQ(station.RateMbps(), 120);
 }
 
 TEST(ResponderNetworkInfo, ListsNoStationWhenNoneSharesTheKey) {

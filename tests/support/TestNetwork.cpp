@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,19 @@ std::optional<std::string> EnterPrivateNetwork() {
         return std::nullopt;
     }();
     return outcome;
+}
+
+bool MountOwnSysfs() {
+    static const bool mounted = [] {
+        if (unshare(CLONE_NEWNS) != 0)
+            return false;
+        // Keep the new mounts out of the machine's namespace.
+        if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return false;
+        umount2("/sys", MNT_DETACH);
+        return mount("sysfs", "/sys", "sysfs", 0, nullptr) == 0;
+    }();
+    return mounted;
 }
 
 bool Run(const std::string& command) {

@@ -20,6 +20,12 @@ namespace ambrel::test {
 // CI=true fails instead.
 std::optional<std::string> EnterPrivateNetwork();
 
+// Gives the calling thread a mount namespace of its own with a sysfs of the
+// test's network namespace at /sys, as "ip netns exec" does, so that
+// /sys/class/net shows the test's interfaces. Call after
+// EnterPrivateNetwork(), before any thread starts; false when impossible.
+bool MountOwnSysfs();
+
 // Runs a shell command; true when it exits 0.
 bool Run(const std::string& command);
 

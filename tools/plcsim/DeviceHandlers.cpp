@@ -114,6 +114,12 @@ Outcome HandleNetworkInfo(Exchange& exchange) {
         out.U8(entry + 13, peers[k]->RateMbps());  // rate towards it
         out.U8(entry + 14, peers[k]->RateMbps());  // rate from it
     }
+    for (SimDevice* each : network.AllDevices()) {
+        if (std::find(peers.begin(), peers.begin() + static_cast<ptrdiff_t>(listed), each) !=
+            peers.begin() + static_cast<ptrdiff_t>(listed)) {
+            each->RateReported();
+        }
+    }
     std::string summary = "network info: " + std::to_string(listed) + " station(s)";
     if (listed < peers.size()) {
         summary += " of " + std::to_string(peers.size()) + " (the rest do not fit a frame)";

@@ -192,10 +192,20 @@ private:
             config.networkKey = parsed;
             entry.networkName.reset();
         } else if (key == "rate") {
-            auto rate = ParseNumber(value);
-            if (!rate || *rate > 255)
+            // One rate, or several that follow each other report by report.
+            std::vector<uint8_t> rates;
+            for (std::string_view rest = value; !rest.empty();) {
+                auto [word, more] = SplitWord(rest);
+                auto rate = ParseNumber(word);
+                if (!rate || *rate > 255)
+                    return Fail("rate must be a number of Mbit/s from 0 to 255");
+                rates.push_back(static_cast<uint8_t>(*rate));
+                rest = more;
+            }
+            if (rates.empty())
                 return Fail("rate must be a number of Mbit/s from 0 to 255");
-            config.rateMbps = static_cast<uint8_t>(*rate);
+            config.rateMbps = rates.front();
+            config.laterRates.assign(rates.begin() + 1, rates.end());
         } else if (key == "answers-version") {
             auto yes = ParseYesNo(value);
             if (!yes)

@@ -3,6 +3,7 @@
 // One simulated powerline device: its identity, its keys, its parameter
 // block and what has been written to it.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ struct DeviceConfig {
     std::optional<std::string> password{};            // default: DefaultDevicePassword(mac)
     std::optional<ambrel::Key16> networkKey{};        // default: the default network's key
     uint8_t rateMbps = 100;
+    // Rates reported after each network information answer that lists the
+    // device, in turn; the last one stays. Empty: the rate never changes.
+    std::vector<uint8_t> laterRates{};
     bool answersVersion = true;
     std::optional<uint32_t> blockLength{};  // default 15560 / 9040 by generation
     // When set, the whole block (otherwise a generated one). Its network key
@@ -72,7 +76,13 @@ public:
     const std::string& FirmwareVersion() const { return firmwareVersion_; }
     const std::string& Password() const { return password_; }
     const ambrel::Key16& DeviceAccessKey() const { return deviceAccessKey_; }
-    uint8_t RateMbps() const { return config_.rateMbps; }
+    uint8_t RateMbps() const {
+        if (reportsListed_ == 0 || config_.laterRates.empty())
+            return config_.rateMbps;
+        return config_.laterRates[std::min(reportsListed_, config_.laterRates.size()) - 1];
+    }
+    // A network information answer listed the device: the next rate is due.
+    void RateReported() { ++reportsListed_; }
     bool AnswersVersion() const { return config_.answersVersion; }
     uint32_t RestartSilenceMs() const { return config_.restartSilenceMs; }
 
@@ -108,6 +118,7 @@ private:
 
     DeviceConfig config_;
     std::string firmwareVersion_;
+    size_t reportsListed_ = 0;
     std::string password_;
     ambrel::Key16 deviceAccessKey_{};
     ambrel::Key16 networkKey_{};

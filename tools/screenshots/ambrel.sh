@@ -55,7 +55,7 @@ sim=$!
 ip netns exec $pc Xvfb :59 -nocursor -screen 0 1024x768x24 -fbdir "$fb" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 sleep 1.5
-(cd "$home" && exec ip netns exec $pc env DISPLAY=:59 QT_QPA_PLATFORM=xcb \
+(cd "$home" && exec ip netns exec $pc env DISPLAY=:59 QT_QPA_PLATFORM=xcb AMBREL_INTERFACES=shot0 \
     XDG_RUNTIME_DIR="$runtime" "$bin/ambrel" >/dev/null 2>&1) &
 ambrel=$!
 sleep 5
