@@ -1,5 +1,6 @@
 #include "ScanReport.h"
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
