@@ -1,6 +1,7 @@
 // Feeds arbitrary device files to apsim's parser. Every device that reads must
 // be one that a spec line written back from it reads as again.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

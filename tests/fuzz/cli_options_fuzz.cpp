@@ -18,7 +18,7 @@
 
 namespace {
 
-void CheckMac(const std::string& text) {
+void CheckMacRoundTrip(const std::string& text) {
     const std::optional<ambrel::MacAddress> mac = ambrel::ParseMac(text);
     if (!mac)
         return;
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     for (const std::string& arg : args)
-        CheckMac(arg);
+        CheckMacRoundTrip(arg);
 
     std::ostringstream err;
     const std::optional<ambrel::CliOptions> options = ambrel::ParseOptions(args, err);
