@@ -8,10 +8,11 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include "InstanceRequest.h"
+
 namespace ambrel {
 namespace {
 
-constexpr char kActivateRequest[] = "activate\n";
 constexpr int kConnectTimeoutMs = 3000;
 
 }  // namespace
@@ -67,14 +68,17 @@ void SingleInstanceGuard::OnNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         auto handle = [this, socket] {
-            // Only the one request exists; anything else is ignored.
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > 64)
-                    socket->disconnectFromServer();
-                return;
+            const QByteArray received = socket->peek(socket->bytesAvailable());
+            switch (ReadInstanceRequest(
+                std::string_view(received.constData(), static_cast<size_t>(received.size())))) {
+                case InstanceRequest::Incomplete:
+                    return;
+                case InstanceRequest::Activate:
+                    emit activationRequested();
+                    break;
+                case InstanceRequest::Refused:
+                    break;
             }
-            if (socket->readLine(64) == kActivateRequest)
-                emit activationRequested();
             socket->disconnectFromServer();
         };
         connect(socket, &QLocalSocket::readyRead, this, handle);

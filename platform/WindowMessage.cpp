@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QVariant>
 #include <QWidget>
+#include <atomic>
 
 namespace ambrel {
 namespace {
@@ -40,10 +41,19 @@ LResult SendWindowMessage(QObject* target, uint32_t message, WParam wParam, LPar
         return deliver();
     // The call event is bound to `target`: if the window is destroyed before
     // its thread runs it, the event is dropped and this thread is released.
-    LResult result = 0;
+    // The hand-over is spelt out in atomics both ways: the handler sees what
+    // this thread wrote before sending, this thread what the handler wrote.
+    std::atomic<bool> sent{false};
+    std::atomic<LResult> result{0};
+    sent.store(true, std::memory_order_release);
     QMetaObject::invokeMethod(
-        target, [&result, &deliver]() { result = deliver(); }, Qt::BlockingQueuedConnection);
-    return result;
+        target,
+        [&sent, &result, &deliver]() {
+            if (sent.load(std::memory_order_acquire))
+                result.store(deliver(), std::memory_order_release);
+        },
+        Qt::BlockingQueuedConnection);
+    return result.load(std::memory_order_acquire);
 }
 
 void SetControlId(QWidget* control, int id) {

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 
 #include "WindowMessage.h"
 
@@ -35,10 +36,25 @@ void WindowReportSink::Send(WindowHandle window, ResultMessage message, WParam w
     };
     // The liveness check must run on the user-interface thread, so the call
     // is bound to the application object, which outlives every window.
-    if (application->thread() == QThread::currentThread())
+    if (application->thread() == QThread::currentThread()) {
         deliver();
-    else
-        QMetaObject::invokeMethod(application, deliver, Qt::BlockingQueuedConnection);
+        return;
+    }
+    // The report is a send: the handler sees what the worker wrote before
+    // it, and the worker what the handler did once the send returns. The
+    // hand-over is spelt out in atomics besides the event queue's own.
+    std::atomic<bool> sent{false};
+    std::atomic<bool> handled{false};
+    sent.store(true, std::memory_order_release);
+    QMetaObject::invokeMethod(
+        application,
+        [&sent, &handled, &deliver]() {
+            if (sent.load(std::memory_order_acquire))
+                deliver();
+            handled.store(true, std::memory_order_release);
+        },
+        Qt::BlockingQueuedConnection);
+    static_cast<void>(handled.load(std::memory_order_acquire));
 }
 
 void InstallWindowReportSink() {

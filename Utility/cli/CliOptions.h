@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,10 @@ struct CliOptions {
                tos;
     }
 };
+
+// Splits a command line (without the program name) into words and options.
+// An unknown option or one without its value is refused with the reason on
+// `err`.
+std::optional<CliOptions> ParseOptions(const std::vector<std::string>& args, std::ostream& err);
 
 }  // namespace ambrel

@@ -4,6 +4,7 @@
 // process-wide record shared by the pages and the worker routines.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -87,7 +88,9 @@ struct DeviceModel {
 
     std::vector<uint8_t> firmwareImage;
     std::vector<uint8_t> pibFileImage;
-    uint32_t upgradeRunning = 0;
+    // Set by the upgrade's worker; read by the window's timers without the
+    // device-operation lock.
+    std::atomic<uint32_t> upgradeRunning{0};
 };
 
 // The process-wide instance, created zero-filled on first use.

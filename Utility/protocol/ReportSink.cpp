@@ -1,7 +1,9 @@
 #include "ReportSink.h"
 
 #include <atomic>
+#include <cstddef>
 #include <mutex>
+#include <new>
 
 namespace ambrel {
 
@@ -12,20 +14,27 @@ public:
     void Send(WindowHandle, ResultMessage, WParam, LParam) override {}
 };
 
+// Built on first use and never destroyed: a detached worker that reports
+// while the program ends must not find it gone.
+template <typename T>
+T& Lasting() {
+    alignas(T) static std::byte storage[sizeof(T)];
+    static T* const object = ::new (storage) T();
+    return *object;
+}
+
 std::atomic<ReportSink*> installedSink{nullptr};
 
 std::mutex closerMutex;
 std::function<void()>& Closer() {
-    static std::function<void()> closer;
-    return closer;
+    return Lasting<std::function<void()>>();
 }
 
 }  // namespace
 
 ReportSink& ActiveReportSink() {
-    static SilentSink silent;
     ReportSink* sink = installedSink.load(std::memory_order_acquire);
-    return sink != nullptr ? *sink : silent;
+    return sink != nullptr ? *sink : Lasting<SilentSink>();
 }
 
 void SetReportSink(ReportSink* sink) {

@@ -49,13 +49,6 @@ void StartTransfer(std::span<uint8_t> buffer, uint16_t chunk, uint32_t twoModule
     transfer.twoModules = twoModules;
 }
 
-// The device's own MAC address (bytes 12 to 17 of its current block) into the
-// parameter file.
-bool KeepDeviceMac(DeviceModel& model) {
-    auto mac = ByteReader(model.pibImage).Bytes(kMacOffset, 6);
-    return mac && ByteWriter(model.pibFileImage).Bytes(kMacOffset, *mac);
-}
-
 // Sends chunks until the offset reaches `length`.
 bool SendModule(const MacAddress& mac, MessageType type, uint16_t ticks, uint8_t operation,
                 size_t length, uint16_t chunk, Step step) {
@@ -71,6 +64,11 @@ bool SendModule(const MacAddress& mac, MessageType type, uint16_t ticks, uint8_t
 }
 
 }  // namespace
+
+bool KeepDeviceMac(std::span<const uint8_t> deviceBlock, std::span<uint8_t> parameterFile) {
+    auto mac = ByteReader(deviceBlock).Bytes(kMacOffset, 6);
+    return mac && ByteWriter(parameterFile).Bytes(kMacOffset, *mac);
+}
 
 UpgradeImageProblem CheckUpgradeImages(bool secondGeneration) {
     const DeviceModel& model = TheDeviceModel();
@@ -100,7 +98,7 @@ bool UpgradeFirstGeneration(const MacAddress& mac) {
         return false;
     }
 
-    if (!KeepDeviceMac(model) || !SetBlockChecksum(model.pibFileImage))
+    if (!KeepDeviceMac(model.pibImage, model.pibFileImage) || !SetBlockChecksum(model.pibFileImage))
         return false;
     StartTransfer(model.pibFileImage, kFirstGenerationChunk, 0);
     transfer.totalLength = static_cast<uint32_t>(model.pibFileImage.size());
@@ -121,7 +119,7 @@ bool UpgradeSecondGeneration(const MacAddress& mac) {
     TransferRestorer restorer;
     TransferState& transfer = model.transfer;
 
-    if (!KeepDeviceMac(model))
+    if (!KeepDeviceMac(model.pibImage, model.pibFileImage))
         return false;
     StartTransfer(model.pibFileImage, kSecondGenerationChunk, 1);
     transfer.totalLength = static_cast<uint32_t>(model.pibFileImage.size());

@@ -6,6 +6,9 @@
 // the device's current block), and for the first generation a recomputed
 // block checksum.
 
+#include <cstdint>
+#include <span>
+
 #include "MacAddress.h"
 
 namespace ambrel {
@@ -20,6 +23,11 @@ enum class UpgradeImageProblem {
 // Whether the loaded images can be sent to a device of the given generation.
 // Checked before anything is sent.
 UpgradeImageProblem CheckUpgradeImages(bool secondGeneration);
+
+// The device's own MAC address (bytes 12 to 17 of its current block) into the
+// same place of the parameter file; false, with the file untouched, when
+// either is too short to hold it.
+bool KeepDeviceMac(std::span<const uint8_t> deviceBlock, std::span<uint8_t> parameterFile);
 
 // First generation: the firmware in write-chunk requests (module 1), then the
 // parameter file (module 2), then the request that finishes the upgrade with

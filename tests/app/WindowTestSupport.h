@@ -28,6 +28,7 @@
 #include "Transport.h"
 #include "UiState.h"
 #include "UiString.h"
+#include "WorkerRoutines.h"
 
 namespace ambrel::test {
 
@@ -96,6 +97,8 @@ public:
         return backend.AttachNetwork(kAdapter, std::move(network));
     }
     static plcsim::SimDevice& AddStation(plcsim::Network& network, int n, uint8_t rate = 151) {
+        // A worker the window started may still be talking to the network.
+        auto operation = LockDeviceOperations();
         plcsim::DeviceConfig station;
         station.mac = StationMac(n);
         station.networkKey = DeriveNetworkKey(kHomeNetwork);

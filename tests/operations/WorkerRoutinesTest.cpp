@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <future>
@@ -391,6 +392,22 @@ TEST_P(UpgradeTest, DeviceEndsWithTheNewFirmwareAndTheFileUnderItsOwnMac) {
     EXPECT_EQ(clock_.Pauses(), std::vector<uint32_t>{10000});
     // The transfer is back on the working copy.
     EXPECT_EQ(Model().transfer.buffer.data(), Model().pibImage.data());
+}
+
+// The Status page's timer reads the flag while the worker sets and clears it.
+TEST_P(UpgradeTest, RunningFlagMayBeReadWhileTheUpgradeRuns) {
+    std::atomic<bool> finished{false};
+    std::thread worker([&finished] {
+        UpgradeThread(kWindow);
+        finished = true;
+    });
+    while (!finished) {
+        if (const uint32_t running = Model().upgradeRunning; running > 1)
+            ADD_FAILURE() << "upgradeRunning " << running;
+    }
+    worker.join();
+    Expect(ResultMessage::UpgradeDone, kReportSuccess);
+    EXPECT_FALSE(Model().upgradeRunning);
 }
 
 TEST_P(UpgradeTest, FailedReadEndsTheUpgradeAtOnce) {

@@ -269,7 +269,7 @@ private slots:
             [](const plcsim::LogRecord& record) { return record.type == kFactoryDefaults; });
         QCOMPARE(resetSent, resetAsked);
         QCOMPARE(world.Local().counters.restarts, restarted ? 1u : 0u);
-        QCOMPARE(TheDeviceModel().upgradeRunning, 0u);
+        QCOMPARE(TheDeviceModel().upgradeRunning.load(), 0u);
 
         // The outcome form: compact, only the close button, which ends it.
         QVERIFY(dialog.IsCompact());
