@@ -121,6 +121,15 @@ public:
     // answer dialogs through it). Null removes it.
     static void SetModalHook(std::function<void(DialogWindow&)> hook);
 
+    // The program is ending: every modal run (dialogs, message boxes, file
+    // choosers, popup menus) ends with kIdCancel, and modal runs started from
+    // now on return kIdCancel at once without showing anything, so that the
+    // code after them cannot hold the end up. AllowModalRuns() undoes the
+    // latter (tests).
+    static void EndEveryModalRun();
+    static bool ModalRunsEnded();
+    static void AllowModalRuns();
+
     // ---- Timers by id ----------------------------------------------------------
     void SetTimer(int id, int milliseconds);
     bool KillTimer(int id);

@@ -29,6 +29,7 @@
 #include "SingleInstance.h"
 #include "Status.h"
 #include "Transport.h"
+#include "TrayWatch.h"
 #include "UiState.h"
 #include "UiString.h"
 #include "WorkerRoutines.h"
@@ -74,14 +75,23 @@ QIcon LoadMainIcon() {
 }  // namespace
 
 CMainFrame::CMainFrame(SingleInstanceGuard* guard, QWidget* parent)
-    : DialogWindow(res::kDialogMain, parent), guard_(guard), tray_(std::make_unique<CPlcTray>()) {}
+    : DialogWindow(res::kDialogMain, parent), guard_(guard), tray_(std::make_unique<CPlcTray>()) {
+    // The session manager asks for the data to be kept when the desktop
+    // session ends; the program ends there, as a logout would end it.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &CMainFrame::EndProgram);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &CMainFrame::EndProgram);
+}
 
 CMainFrame::~CMainFrame() {
     KillTimer(kRefreshTimer);
+    trayWatch_.reset();
     tray_->DeleteTrayIcon();
     // The pages and buttons go before the pictures they show.
     const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     qDeleteAll(children);
+    // A device operation still at work (the program was ended from outside
+    // while it ran) keeps the adapters until it is done with them.
+    auto operation = LockDeviceOperations();
     CloseAdapters();
     ReleaseImageCache();
 }
@@ -136,7 +146,11 @@ void CMainFrame::OnInitDialog() {
     LayOutButtons();
     SwitchTo(kNetworkPage);
 
-    trayShown_ = tray_->AddTrayIcon(windowTitle(), this, icon_);
+    trayWatch_ = std::make_unique<TrayWatch>();
+    connect(trayWatch_.get(), &TrayWatch::Appeared, this, &CMainFrame::OnTrayAppeared);
+    connect(trayWatch_.get(), &TrayWatch::Vanished, this, &CMainFrame::OnTrayVanished);
+    tray_->AddTrayIcon(windowTitle(), this, icon_);
+    trayShown_ = trayWatch_->IsAvailable();
     Button(kStatusTab)->setEnabled(true);
     Button(kNetworkTab)->setEnabled(true);
     CentreAndShow();
@@ -278,8 +292,18 @@ void CMainFrame::CentreAndShow() {
     activateWindow();
 }
 
-bool CMainFrame::TrayIconShown() const {
-    return trayShown_;
+void CMainFrame::OnTrayAppeared() {
+    tray_->ShowTrayIcon();
+    trayShown_ = true;
+}
+
+void CMainFrame::OnTrayVanished() {
+    tray_->HideTrayIcon();
+    trayShown_ = false;
+    // Hidden to a notification area that is gone: nothing would bring the
+    // window back.
+    if (isHidden() && IsRunningModal())
+        CentreAndShow();
 }
 
 void CMainFrame::OnCloseButton() {
@@ -288,11 +312,10 @@ void CMainFrame::OnCloseButton() {
         AskMessage(LoadUiString(res::kTextCloseQuestion), kMsgOkCancel, this) != kResultOk) {
         return;
     }
-    if (settings.isClosed == 0) {
-        if (TrayIconShown())
-            hide();
-        else
-            showMinimized();
+    // Without a notification area there is nowhere to hide to: the program
+    // ends, through the same save as the tray's Exit.
+    if (settings.isClosed == 0 && TrayIconShown()) {
+        hide();
         return;
     }
     ExitProgram();
@@ -314,8 +337,25 @@ void CMainFrame::ExitProgram() {
         dialog->activateWindow();
         return;
     }
-    if (!SaveSettingsOnExit())
+    if (!SaveOnce())
         ShowMessage(res::kTextSettingsNotSaved, kMsgOk | kMsgIconError, this);
+    EndDialog(kIdOk);
+}
+
+bool CMainFrame::SaveOnce() {
+    if (saved_)
+        return true;
+    saved_ = true;
+    return SaveSettingsOnExit();
+}
+
+void CMainFrame::EndProgram() {
+    if (ending_)
+        return;
+    ending_ = true;
+    if (!SaveOnce())
+        qWarning("ambrel: the settings could not be saved in config.ini");
+    DialogWindow::EndEveryModalRun();
     EndDialog(kIdOk);
 }
 
