@@ -17,11 +17,13 @@
 #include <QImage>
 #include <QRect>
 #include <array>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "DialogWindow.h"
 #include "PlcTray.h"
+#include "TrayWatch.h"
 
 class QScrollBar;
 
@@ -95,6 +97,8 @@ private:
     void ShowTrayMenu();
     void CentreWindow();
     void Minimise();
+    void OnTrayAppeared();
+    void OnTrayVanished();
     // Releases the adapter lists and ends the run with `result`; while a
     // scan runs, the window hides and ends when the scan has reported.
     void RequestEnd(int result);
@@ -109,6 +113,7 @@ private:
     QRect bodyRect_;
     QRect windowRect_;
     ambrel::CPlcTray tray_;
+    std::unique_ptr<ambrel::TrayWatch> trayWatch_;
 
     int topIndex_ = 0;
     int focusIndex_ = 0;
