@@ -48,7 +48,7 @@ grep -q '^\[GLOBAL\]' "$work/root/usr/share/ambrel/config.ini" || fail "config.i
 # the seeding is checked here, with the default taken from the unpacked root.
 sed "s|/usr/share/ambrel|$work/root/usr/share/ambrel|; s|exec .*|exit 0|" \
     "$work/root/usr/bin/ambrel" >"$work/launcher"
-XDG_CONFIG_HOME="$work/home" sh "$work/launcher"
+env -u LC_ALL -u LC_MESSAGES LANG=C XDG_CONFIG_HOME="$work/home" sh "$work/launcher"
 cmp -s "$work/home/ambrel/config.ini" "$work/root/usr/share/ambrel/config.ini" ||
     fail "the launcher did not seed config.ini"
 [ "$(stat -c %a "$work/home/ambrel/config.ini")" = 600 ] || fail "config.ini is readable by others"
