@@ -25,7 +25,8 @@ constexpr int kNormal = 400;
 // The description of a font the label is given when it is attached.
 LogFont DescribeFont(const QFont& font) {
     LogFont description;
-    description.height = QFontInfo(font).pixelSize();
+    // The font's pixel size is its character height.
+    description.height = -QFontInfo(font).pixelSize();
     description.weight = font.weight();
     description.italic = font.italic();
     description.underline = font.underline();
@@ -137,7 +138,8 @@ COrvikStatic& COrvikStatic::SetPointSize(int points) {
     const int dpiX = std::max(1, logicalDpiX());
     const int dpiY = std::max(1, logicalDpiY());
     const int scaled = points * 96 / dpiX;
-    logFont_.height = (scaled * dpiY + 36) / 72;
+    // A point size gives the character height.
+    logFont_.height = -((scaled * dpiY + 36) / 72);
     logFont_.width = 0;
     FontChanged();
     return *this;

@@ -156,9 +156,9 @@ private slots:
     void fontOperations() {
         Fixture f;
         f.label->SetPointSize(12);
-        QCOMPARE(f.label->GetLogFont().height, 16);
+        QCOMPARE(f.label->GetLogFont().height, -16);  // a character height
         f.label->SetBold(true);
-        QCOMPARE(f.label->GetLogFont().height, 16);
+        QCOMPARE(f.label->GetLogFont().height, -16);  // a character height
         QCOMPARE(f.label->GetLogFont().weight, 700);
         f.label->SetBold(false).SetItalic(true).SetUnderline(true);
         QCOMPARE(f.label->GetLogFont().weight, 400);
