@@ -25,6 +25,7 @@ for path in \
     /usr/share/icons/hicolor/48x48/apps/corvix.png \
     /usr/share/icons/hicolor/48x48/apps/ambrel.png /usr/share/icons/hicolor/256x256/apps/ambrel.png \
     /usr/share/doc/ambrel/copyright /usr/share/doc/ambrel/changelog.gz \
+    /usr/share/doc/ambrel/guide.html \
     ${EXTRA_PACKAGE_FILES:-}; do
     grep -qx "$path" "$work/files" || fail "$path is missing from the package"
 done
