@@ -1,5 +1,10 @@
 #include "PlcTray.h"
 
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+
 #include "WindowMessage.h"
 
 namespace ambrel {
@@ -90,6 +95,28 @@ void CPlcTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {
         return;
     SendWindowMessage(iconData_.window, iconData_.callbackMessage, iconData_.id,
                       static_cast<LParam>(mouse));
+}
+
+QPoint CPlcTray::MenuPosition() const {
+    const QRect icon = trayIcon_.geometry();
+    if (icon.isValid() && !icon.isEmpty())
+        return icon.center();
+    return QCursor::pos();
+}
+
+bool CPlcTray::DesktopDrawsMenus() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr)
+        return false;
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    if (!bus.interface()->isServiceRegistered(watcher))
+        return false;
+    QDBusInterface properties(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+    return properties.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+void CPlcTray::SetDesktopMenu(QMenu* menu) {
+    trayIcon_.setContextMenu(menu);
 }
 
 }  // namespace ambrel

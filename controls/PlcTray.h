@@ -79,6 +79,17 @@ public:
     // Sends the callback message for a click on the icon to the window.
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
 
+    // Where the icon's menu opens: at the icon where the desktop says where
+    // it is, else at the pointer.
+    QPoint MenuPosition() const;
+    // Whether the desktop shows the icons' menus itself (a StatusNotifierItem
+    // host): a menu of our own cannot be drawn there, the icon must carry a
+    // context menu (SetDesktopMenu).
+    static bool DesktopDrawsMenus();
+    // The menu the desktop shows for the icon where it draws menus itself;
+    // elsewhere the icon's owner draws its own menu and this one stays unset.
+    void SetDesktopMenu(QMenu* menu);
+
 private:
     QSystemTrayIcon trayIcon_;
     NotifyIconData iconData_;

@@ -13,6 +13,7 @@
 // (layout rectangles, the add-device flag, the device lock) is in UiState.h.
 
 #include <QIcon>
+#include <QMenu>
 #include <memory>
 
 #include "DialogWindow.h"
@@ -89,6 +90,9 @@ public:
     // The notification area appeared or went away (the tray watch tells).
     void OnTrayAppeared();
     void OnTrayVanished();
+    // The tray menu's items (show, About, Exit) for desktops that draw the
+    // icon's menu themselves.
+    QMenu* DesktopTrayMenu() const { return desktopMenu_.get(); }
 
 protected:
     void OnInitDialog() override;
@@ -108,12 +112,14 @@ private:
     void SwitchTo(int pageId);
     void OnCloseButton();
     void ShowTrayMenu();
+    void BuildDesktopTrayMenu();
     void ExitProgram();
     bool SaveOnce();
 
     SingleInstanceGuard* guard_;
     std::unique_ptr<CPlcTray> tray_;
     std::unique_ptr<TrayWatch> trayWatch_;
+    std::unique_ptr<QMenu> desktopMenu_;
     QIcon icon_;
     int currentPage_ = kNetworkPage;
     int selectedTab_ = kNetworkPage;

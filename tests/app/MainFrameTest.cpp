@@ -481,6 +481,26 @@ private slots:
         QVERIFY(!world_->ConfigText().contains("[GLOBAL]"));
     }
 
+    // Where the desktop draws the icon's menu itself, the icon carries a menu
+    // of the same items; its Exit saves as the owner-drawn one does.
+    void desktopTrayMenuHasTheItems() {
+        world_->AttachNetwork(1);
+        CMainFrame& frame = Start();
+        QMenu* menu = frame.DesktopTrayMenu();
+        QVERIFY(menu != nullptr);
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(texts,
+                 QStringList({LoadUiString(res::kTextMenuShow), LoadUiString(res::kTextMenuAbout),
+                              "-", LoadUiString(res::kTextMenuExit)}));
+        frame.hide();
+        menu->actions().front()->trigger();
+        QTRY_VERIFY(frame.isVisible());
+        menu->actions().back()->trigger();
+        QTRY_VERIFY(world_->ConfigText().contains("[GLOBAL]"));
+    }
+
     void enterEscapeAndF1NeverCloseAnything() {
         plcsim::Network& network = world_->AttachNetwork(2);
         CMainFrame& frame = Start();
