@@ -75,6 +75,8 @@ public:
 
 protected:
     void OnInitDialog() override;
+    // The main window: a modal run would block the tray icon's clicks.
+    bool BlocksOtherWindows() const override { return false; }
     void OnOK() override {}
     // Closing from the window manager ends the program as the close button does.
     void OnCancel() override;

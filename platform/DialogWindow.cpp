@@ -195,7 +195,8 @@ int DialogWindow::RunModal() {
     result_ = kIdCancel;
     if (ModalRunsEndedFlag())
         return kIdCancel;
-    setWindowModality(Qt::ApplicationModal);
+    if (BlocksOtherWindows())
+        setWindowModality(Qt::ApplicationModal);
     show();
     raise();
     activateWindow();

@@ -160,6 +160,10 @@ public:
 protected:
     virtual void OnInitDialog() {}
     // Enter and Escape in a top-level dialog (unless swallowed).
+    // Whether a modal run blocks the program's other windows. A program's
+    // main window says no: nothing else is open under it, and a modal one
+    // would also block the notification-area icon's clicks.
+    virtual bool BlocksOtherWindows() const { return true; }
     virtual void OnOK() { EndDialog(kIdOk); }
     virtual void OnCancel() { EndDialog(kIdCancel); }
     // A click of button, check box or radio button `id` of this dialog.

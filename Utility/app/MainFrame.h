@@ -102,6 +102,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // Enter never ends the window; a close request from the window manager
     // (Escape is swallowed) acts like the close button.
+    bool BlocksOtherWindows() const override { return false; }
     void OnOK() override {}
     void OnCancel() override;
 
