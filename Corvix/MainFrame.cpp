@@ -98,6 +98,8 @@ void CMainFrame::OnInitDialog() {
 
     const QString title = ambrel::FindString(res::kTextTitle).value_or(QString());
     tray_.AddTrayIcon(title, this, icon_, ambrel::CPlcTray::kCorvixIconId);
+    tray_.MakeDesktopMenu({{res::kCommandShow, ambrel::LoadUiString(res::kTextMenuShow)},
+                           {res::kCommandExit, ambrel::LoadUiString(res::kTextMenuExit)}});
     trayWatch_ = std::make_unique<ambrel::TrayWatch>();
     connect(trayWatch_.get(), &ambrel::TrayWatch::Appeared, this, &CMainFrame::OnTrayAppeared);
     connect(trayWatch_.get(), &ambrel::TrayWatch::Vanished, this, &CMainFrame::OnTrayVanished);
@@ -423,7 +425,7 @@ ambrel::BCMenu* CMainFrame::PrepareTrayMenu() {
 }
 
 void CMainFrame::ShowTrayMenu() {
-    const QPoint where = QCursor::pos();
+    const QPoint where = tray_.MenuPosition();
     raise();
     activateWindow();
     if (ambrel::BCMenu* popup = PrepareTrayMenu())

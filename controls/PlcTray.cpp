@@ -14,6 +14,7 @@ CPlcTray::CPlcTray(QWidget* parent) : BCMenu(parent) {
 }
 
 CPlcTray::~CPlcTray() {
+    trayIcon_.setContextMenu(nullptr);
     trayIcon_.hide();
 }
 
@@ -115,8 +116,25 @@ bool CPlcTray::DesktopDrawsMenus() {
     return properties.property("IsStatusNotifierHostRegistered").toBool();
 }
 
-void CPlcTray::SetDesktopMenu(QMenu* menu) {
-    trayIcon_.setContextMenu(menu);
+QMenu* CPlcTray::MakeDesktopMenu(const std::vector<std::pair<int, QString>>& items) {
+    trayIcon_.setContextMenu(nullptr);
+    desktopMenu_ = std::make_unique<QMenu>();
+    for (const auto& [command, text] : items) {
+        if (command == 0) {
+            desktopMenu_->addSeparator();
+            continue;
+        }
+        // Posted: the desktop's menu has closed before the command runs.
+        connect(desktopMenu_->addAction(text), &QAction::triggered, this,
+                [this, command = command] {
+                    if (iconData_.window)
+                        PostWindowMessage(iconData_.window, kWmCommand,
+                                          static_cast<WParam>(command), 0);
+                });
+    }
+    if (DesktopDrawsMenus())
+        trayIcon_.setContextMenu(desktopMenu_.get());
+    return desktopMenu_.get();
 }
 
 }  // namespace ambrel

@@ -16,6 +16,9 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "BCMenu.h"
 
@@ -86,11 +89,16 @@ public:
     // host): a menu of our own cannot be drawn there, the icon must carry a
     // context menu (SetDesktopMenu).
     static bool DesktopDrawsMenus();
-    // The menu the desktop shows for the icon where it draws menus itself;
-    // elsewhere the icon's owner draws its own menu and this one stays unset.
-    void SetDesktopMenu(QMenu* menu);
+    // The menu the desktop shows for the icon where it draws menus itself
+    // (elsewhere the icon's owner draws its own, and this one is only kept):
+    // one item per (command id, text), 0 for a separator; choosing an item
+    // posts the command to the icon's window as kWmCommand. Call after
+    // AddTrayIcon.
+    QMenu* MakeDesktopMenu(const std::vector<std::pair<int, QString>>& items);
+    QMenu* DesktopMenu() const { return desktopMenu_.get(); }
 
 private:
+    std::unique_ptr<QMenu> desktopMenu_;
     QSystemTrayIcon trayIcon_;
     NotifyIconData iconData_;
     bool added_ = false;

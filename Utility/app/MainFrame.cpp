@@ -85,7 +85,6 @@ CMainFrame::CMainFrame(SingleInstanceGuard* guard, QWidget* parent)
 CMainFrame::~CMainFrame() {
     KillTimer(kRefreshTimer);
     trayWatch_.reset();
-    tray_->SetDesktopMenu(nullptr);
     tray_->DeleteTrayIcon();
     // The pages and buttons go before the pictures they show.
     const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
@@ -152,7 +151,10 @@ void CMainFrame::OnInitDialog() {
     connect(trayWatch_.get(), &TrayWatch::Vanished, this, &CMainFrame::OnTrayVanished);
     tray_->AddTrayIcon(windowTitle(), this, icon_);
     trayShown_ = trayWatch_->IsAvailable();
-    BuildDesktopTrayMenu();
+    tray_->MakeDesktopMenu({{res::kCommandShow, LoadUiString(res::kTextMenuShow)},
+                            {res::kCommandAbout, LoadUiString(res::kTextMenuAbout)},
+                            {0, QString()},
+                            {res::kCommandExit, LoadUiString(res::kTextMenuExit)}});
     Button(kStatusTab)->setEnabled(true);
     Button(kNetworkTab)->setEnabled(true);
     CentreAndShow();
@@ -361,25 +363,8 @@ void CMainFrame::EndProgram() {
     EndDialog(kIdOk);
 }
 
-void CMainFrame::BuildDesktopTrayMenu() {
-    desktopMenu_ = std::make_unique<QMenu>();
-    const std::pair<int, int> items[] = {{res::kCommandShow, res::kTextMenuShow},
-                                         {res::kCommandAbout, res::kTextMenuAbout},
-                                         {0, 0},
-                                         {res::kCommandExit, res::kTextMenuExit}};
-    for (const auto& [command, text] : items) {
-        if (command == 0) {
-            desktopMenu_->addSeparator();
-            continue;
-        }
-        QAction* action = desktopMenu_->addAction(LoadUiString(text));
-        // Queued: the desktop's menu has closed before the command runs.
-        connect(
-            action, &QAction::triggered, this, [this, command = command] { OnCommand(command); },
-            Qt::QueuedConnection);
-    }
-    if (CPlcTray::DesktopDrawsMenus())
-        tray_->SetDesktopMenu(desktopMenu_.get());
+QMenu* CMainFrame::DesktopTrayMenu() const {
+    return tray_->DesktopMenu();
 }
 
 void CMainFrame::ShowTrayMenu() {

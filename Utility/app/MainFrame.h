@@ -13,10 +13,11 @@
 // (layout rectangles, the add-device flag, the device lock) is in UiState.h.
 
 #include <QIcon>
-#include <QMenu>
 #include <memory>
 
 #include "DialogWindow.h"
+
+class QMenu;
 
 namespace ambrel {
 
@@ -92,7 +93,7 @@ public:
     void OnTrayVanished();
     // The tray menu's items (show, About, Exit) for desktops that draw the
     // icon's menu themselves.
-    QMenu* DesktopTrayMenu() const { return desktopMenu_.get(); }
+    QMenu* DesktopTrayMenu() const;
 
 protected:
     void OnInitDialog() override;
@@ -113,14 +114,12 @@ private:
     void SwitchTo(int pageId);
     void OnCloseButton();
     void ShowTrayMenu();
-    void BuildDesktopTrayMenu();
     void ExitProgram();
     bool SaveOnce();
 
     SingleInstanceGuard* guard_;
     std::unique_ptr<CPlcTray> tray_;
     std::unique_ptr<TrayWatch> trayWatch_;
-    std::unique_ptr<QMenu> desktopMenu_;
     QIcon icon_;
     int currentPage_ = kNetworkPage;
     int selectedTab_ = kNetworkPage;

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -333,6 +334,17 @@ private slots:
         frame_->hide();
         ambrel::SendWindowMessage(frame_.get(), ambrel::WM_TRAY_NOTIFY, 159, ambrel::WM_LBUTTONUP);
         QVERIFY(frame_->isVisible());
+
+        // The same items where the desktop draws the icon's menu itself.
+        QMenu* desktopMenu = frame_->Tray().DesktopMenu();
+        QVERIFY(desktopMenu != nullptr);
+        QStringList texts;
+        for (const QAction* action : desktopMenu->actions())
+            texts << action->text();
+        QCOMPARE(texts, QStringList({QStringLiteral("显示"), QStringLiteral("退出")}));
+        frame_->hide();
+        desktopMenu->actions().front()->trigger();
+        QTRY_VERIFY(frame_->isVisible());
     }
 
     // A notification area that appears later takes the minimised window;
