@@ -1,12 +1,10 @@
 #include "MainFrame.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSystemTrayIcon>
 #include <QThread>
 #include <QWheelEvent>
 #include <algorithm>

@@ -1,7 +1,6 @@
 #include "MainFrame.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
