@@ -1,12 +1,10 @@
 #include "MainFrame.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSystemTrayIcon>
 #include <QThread>
 #include <QWheelEvent>
 #include <algorithm>
@@ -46,6 +44,7 @@ CMainFrame::CMainFrame(QWidget* parent) : DialogWindow(res::kDialogMain, parent)
 CMainFrame::~CMainFrame() {
     ended_ = true;
     KillTimer(kRescanTimer);
+    trayWatch_.reset();
     WaitForWorker();
     tray_.DeleteTrayIcon();
     ambrel::ReleaseImageCache();
@@ -97,6 +96,11 @@ void CMainFrame::OnInitDialog() {
 
     const QString title = ambrel::FindString(res::kTextTitle).value_or(QString());
     tray_.AddTrayIcon(title, this, icon_, ambrel::CPlcTray::kCorvixIconId);
+    tray_.MakeDesktopMenu({{res::kCommandShow, ambrel::LoadUiString(res::kTextMenuShow)},
+                           {res::kCommandExit, ambrel::LoadUiString(res::kTextMenuExit)}});
+    trayWatch_ = std::make_unique<ambrel::TrayWatch>();
+    connect(trayWatch_.get(), &ambrel::TrayWatch::Appeared, this, &CMainFrame::OnTrayAppeared);
+    connect(trayWatch_.get(), &ambrel::TrayWatch::Vanished, this, &CMainFrame::OnTrayVanished);
     setWindowTitle(title);
 
     for (int i = 0; i < kListRows; ++i) {
@@ -371,10 +375,23 @@ void CMainFrame::PaintBackground(QPainter& painter) {
 void CMainFrame::Minimise() {
     // Without a notification area a hidden window could not be brought
     // back: it is minimised instead.
-    if (tray_.LastResult() && QSystemTrayIcon::isSystemTrayAvailable())
+    if (trayWatch_ != nullptr && trayWatch_->IsAvailable())
         hide();
     else
         showMinimized();
+}
+
+void CMainFrame::OnTrayAppeared() {
+    tray_.ShowTrayIcon();
+}
+
+void CMainFrame::OnTrayVanished() {
+    tray_.HideTrayIcon();
+    // Hidden to a notification area that is gone (not on its way out).
+    if (isHidden() && !ended_ && !pendingEnd_) {
+        CentreWindow();
+        BringToFront();
+    }
 }
 
 void CMainFrame::OnTrayNotify(uint32_t mouseMessage) {
@@ -406,7 +423,7 @@ ambrel::BCMenu* CMainFrame::PrepareTrayMenu() {
 }
 
 void CMainFrame::ShowTrayMenu() {
-    const QPoint where = QCursor::pos();
+    const QPoint where = tray_.MenuPosition();
     raise();
     activateWindow();
     if (ambrel::BCMenu* popup = PrepareTrayMenu())

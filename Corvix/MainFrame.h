@@ -17,11 +17,13 @@
 #include <QImage>
 #include <QRect>
 #include <array>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "DialogWindow.h"
 #include "PlcTray.h"
+#include "TrayWatch.h"
 
 class QScrollBar;
 
@@ -73,6 +75,8 @@ public:
 
 protected:
     void OnInitDialog() override;
+    // The main window: a modal run would block the tray icon's clicks.
+    bool BlocksOtherWindows() const override { return false; }
     void OnOK() override {}
     // Closing from the window manager ends the program as the close button does.
     void OnCancel() override;
@@ -95,6 +99,8 @@ private:
     void ShowTrayMenu();
     void CentreWindow();
     void Minimise();
+    void OnTrayAppeared();
+    void OnTrayVanished();
     // Releases the adapter lists and ends the run with `result`; while a
     // scan runs, the window hides and ends when the scan has reported.
     void RequestEnd(int result);
@@ -109,6 +115,7 @@ private:
     QRect bodyRect_;
     QRect windowRect_;
     ambrel::CPlcTray tray_;
+    std::unique_ptr<ambrel::TrayWatch> trayWatch_;
 
     int topIndex_ = 0;
     int focusIndex_ = 0;

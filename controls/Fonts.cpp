@@ -1,5 +1,8 @@
 #include "Fonts.h"
 
+#include <QFontMetrics>
+#include <algorithm>
+
 #include "FontTable.h"
 #include "Layout.h"
 #include "ResourceBundle.h"
@@ -16,13 +19,36 @@ const char kFallbackFace[] = "DejaVu Sans";
 QFont LogFont::ToQFont() const {
     QFont font(faceName.isEmpty() ? QString::fromLatin1(kFallbackFace) : faceName);
     font.setStyleHint(QFont::SansSerif);
-    if (height > 0)
-        font.setPixelSize(height);
     font.setWeight(static_cast<QFont::Weight>(qBound(100, weight, 900)));
     font.setItalic(italic);
     font.setUnderline(underline);
     font.setStrikeOut(strikeOut);
+    if (height > 0)
+        font.setPixelSize(EmPixelsForCellHeight(font, height));
+    else if (height < 0)
+        font.setPixelSize(-height);
     return font;
+}
+
+int EmPixelsForCellHeight(QFont font, int cellHeight) {
+    auto cellAt = [&font](int pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        return metrics.ascent() + metrics.descent();
+    };
+    // The face's proportion measured at a large size gives the estimate;
+    // the rounding of the metrics is settled by trying its neighbours.
+    constexpr int kReference = 200;
+    const int measured = cellAt(kReference);
+    const int estimate =
+        measured > 0 ? (cellHeight * kReference + measured / 2) / measured : cellHeight;
+    constexpr int kTried = 2;
+    int best = 0;
+    for (int pixels = std::max(1, estimate - kTried); pixels <= estimate + kTried; ++pixels) {
+        if (cellAt(pixels) <= cellHeight)
+            best = pixels;
+    }
+    return best > 0 ? best : std::max(1, estimate - kTried);
 }
 
 FontRow FontTableRow(int fontNameId) {

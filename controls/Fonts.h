@@ -11,8 +11,11 @@ namespace ambrel {
 
 // The description the windows keep and edit (bold on, point size changed,
 // ...), with the fields the skinned statics have always worked with.
+// `height` follows the desktop's logical-font record: positive, the cell
+// height (ascent plus descent) the text takes; negative, the character
+// (em) height; 0, the default size.
 struct LogFont {
-    int height = 0;  // pixels, cell height
+    int height = 0;  // pixels: > 0 cell height, < 0 character height
     int width = 0;
     int escapement = 0;   // tenths of a degree
     int orientation = 0;  // tenths of a degree
@@ -36,7 +39,13 @@ struct FontRow {
 };
 FontRow FontTableRow(int fontNameId);
 
-// v * 96 / 72 for a size string v of 1 to 100, else 8.
+// The pixel size (em height) at which `font`'s face takes `cellHeight`
+// pixels from ascent to descent. Faces are drawn at whole pixel sizes, so a
+// cell may fall between two of them: then the largest whose cell is not
+// taller (the text keeps inside the layout, at most a pixel short).
+int EmPixelsForCellHeight(QFont font, int cellHeight);
+
+// v * 96 / 72 for a size string v of 1 to 100, else 8 (a cell height).
 int FontPixelHeight(int fontNameId);
 
 LogFont MakeLogFont(int fontNameId);

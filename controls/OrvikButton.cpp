@@ -267,11 +267,26 @@ void COrvikButton::OnTimer(int id) {
     if (id != kHoverTimer)
         return;
     const QRect onScreen(mapToGlobal(QPoint(0, 0)), size());
-    if (!onScreen.contains(QCursor::pos()) && mouseInside && isEnabled()) {
-        timers_.Kill(kHoverTimer);
-        SetState(kStateNormal);
-        mouseInside = false;
-    }
+    if (!onScreen.contains(QCursor::pos()) && mouseInside && isEnabled())
+        EndHover();
+}
+
+void COrvikButton::EndHover() {
+    timers_.Kill(kHoverTimer);
+    if (!mouseInside)
+        return;
+    mouseInside = false;
+    SetState(kStateNormal);
+}
+
+void COrvikButton::leaveEvent(QEvent* event) {
+    EndHover();
+    QPushButton::leaveEvent(event);
+}
+
+void COrvikButton::hideEvent(QHideEvent* event) {
+    EndHover();
+    QPushButton::hideEvent(event);
 }
 
 void COrvikButton::timerEvent(QTimerEvent* event) {

@@ -82,6 +82,9 @@ public:
     bool IsHoverPolling() const { return timers_.IsRunning(kHoverTimer); }
 
     // The hover poll: leaves the hover state once the cursor is outside.
+    // Where the pointer's position is not known outside the window, the
+    // hover also ends when the pointer leaves the button or its window and
+    // when the button is hidden with its window.
     void OnTimer(int id);
 
     // ---- Attributes -------------------------------------------------------------
@@ -120,9 +123,13 @@ protected:
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void SetState(int next);
+    // Leaves the hover state (if in it) and stops the poll.
+    void EndHover();
     void DrawBorder(QPainter& painter) const;
     void DrawPicture(QPainter& painter) const;
     void DrawText(QPainter& painter) const;

@@ -1,5 +1,8 @@
 #include "OrvikStatic.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -25,13 +28,37 @@ constexpr int kNormal = 400;
 // The description of a font the label is given when it is attached.
 LogFont DescribeFont(const QFont& font) {
     LogFont description;
-    description.height = QFontInfo(font).pixelSize();
+    // The font's pixel size is its character height.
+    description.height = -QFontInfo(font).pixelSize();
     description.weight = font.weight();
     description.italic = font.italic();
     description.underline = font.underline();
     description.strikeOut = font.strikeOut();
     description.faceName = font.family().left(kMaxFaceName);
     return description;
+}
+
+QString& DocumentFolderPath() {
+    static QString folder = QStringLiteral(AMBREL_DOC_INSTALL_DIR);
+    return folder;
+}
+
+// A local file a link may open: one inside the documentation folder, also
+// once links are followed, and named without a host, query or "..".
+bool IsDocument(const QUrl& url) {
+    if (!url.host().isEmpty() || url.hasQuery())
+        return false;
+    const QString path = url.path(QUrl::FullyDecoded);
+    const QString folder = QDir::cleanPath(DocumentFolderPath());
+    if (path.split(QLatin1Char('/')).contains(QStringLiteral("..")) ||
+        !QDir::cleanPath(path).startsWith(folder + QLatin1Char('/')))
+        return false;
+    const QFileInfo file(path);
+    if (!file.exists())
+        return true;  // opening it fails on its own
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    return !realFolder.isEmpty() &&
+           file.canonicalFilePath().startsWith(realFolder + QLatin1Char('/'));
 }
 
 QColor Mix(const QColor& from, const QColor& to, int step, int steps) {
@@ -137,7 +164,8 @@ COrvikStatic& COrvikStatic::SetPointSize(int points) {
     const int dpiX = std::max(1, logicalDpiX());
     const int dpiY = std::max(1, logicalDpiY());
     const int scaled = points * 96 / dpiX;
-    logFont_.height = (scaled * dpiY + 36) / 72;
+    // A point size gives the character height.
+    logFont_.height = -((scaled * dpiY + 36) / 72);
     logFont_.width = 0;
     FontChanged();
     return *this;
@@ -278,16 +306,26 @@ std::optional<QColor> COrvikStatic::BackBrushColor() const {
 
 // ---- Links ------------------------------------------------------------------------------
 
+void COrvikStatic::SetDocumentFolder(const QString& folder) {
+    DocumentFolderPath() = folder;
+}
+
+QString COrvikStatic::DocumentFolder() {
+    return DocumentFolderPath();
+}
+
 QString COrvikStatic::LinkTarget() const {
     if (linkType_ == LinkType::Url) {
-        // Web addresses only: a label's text never starts a local program
-        // or opens a local file.
+        // Web addresses, and of local files only the installed
+        // documentation: a label's text never starts a local program or
+        // opens any other local file.
         const QString target = (linkUrl_.isEmpty() ? text() : linkUrl_).trimmed();
         const QUrl url = QUrl::fromUserInput(target);
         const QString scheme = url.scheme().toLower();
-        if (!url.isValid() ||
-            (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
-             scheme != QLatin1String("mailto")))
+        const bool allowed = scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                             scheme == QLatin1String("mailto") ||
+                             (scheme == QLatin1String("file") && IsDocument(url));
+        if (!url.isValid() || !allowed)
             return {};
         return url.toString(QUrl::FullyEncoded);
     }

@@ -82,6 +82,10 @@ public:
     // A mail link: a click opens "mailto:" followed by the text.
     virtual COrvikStatic& SetMailLink(bool link, const int* notify = nullptr);
     virtual COrvikStatic& SetLinkUrl(const QString& url);
+    // The folder whose files a link may open as file: URLs (the installed
+    // documentation; tests give another).
+    static void SetDocumentFolder(const QString& folder);
+    static QString DocumentFolder();
     virtual QColor GetForeColor() const;
     virtual LogFont GetLogFont() const;
 

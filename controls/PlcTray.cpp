@@ -1,5 +1,10 @@
 #include "PlcTray.h"
 
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+
 #include "WindowMessage.h"
 
 namespace ambrel {
@@ -9,6 +14,7 @@ CPlcTray::CPlcTray(QWidget* parent) : BCMenu(parent) {
 }
 
 CPlcTray::~CPlcTray() {
+    trayIcon_.setContextMenu(nullptr);
     trayIcon_.hide();
 }
 
@@ -90,6 +96,45 @@ void CPlcTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {
         return;
     SendWindowMessage(iconData_.window, iconData_.callbackMessage, iconData_.id,
                       static_cast<LParam>(mouse));
+}
+
+QPoint CPlcTray::MenuPosition() const {
+    const QRect icon = trayIcon_.geometry();
+    if (icon.isValid() && !icon.isEmpty())
+        return icon.center();
+    return QCursor::pos();
+}
+
+bool CPlcTray::DesktopDrawsMenus() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr)
+        return false;
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    if (!bus.interface()->isServiceRegistered(watcher))
+        return false;
+    QDBusInterface properties(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+    return properties.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+QMenu* CPlcTray::MakeDesktopMenu(const std::vector<std::pair<int, QString>>& items) {
+    trayIcon_.setContextMenu(nullptr);
+    desktopMenu_ = std::make_unique<QMenu>();
+    for (const auto& [command, text] : items) {
+        if (command == 0) {
+            desktopMenu_->addSeparator();
+            continue;
+        }
+        // Posted: the desktop's menu has closed before the command runs.
+        connect(desktopMenu_->addAction(text), &QAction::triggered, this,
+                [this, command = command] {
+                    if (iconData_.window)
+                        PostWindowMessage(iconData_.window, kWmCommand,
+                                          static_cast<WParam>(command), 0);
+                });
+    }
+    if (DesktopDrawsMenus())
+        trayIcon_.setContextMenu(desktopMenu_.get());
+    return desktopMenu_.get();
 }
 
 }  // namespace ambrel

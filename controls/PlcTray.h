@@ -16,6 +16,9 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "BCMenu.h"
 
@@ -79,7 +82,23 @@ public:
     // Sends the callback message for a click on the icon to the window.
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
 
+    // Where the icon's menu opens: at the icon where the desktop says where
+    // it is, else at the pointer.
+    QPoint MenuPosition() const;
+    // Whether the desktop shows the icons' menus itself (a StatusNotifierItem
+    // host): a menu of our own cannot be drawn there, the icon must carry a
+    // context menu (SetDesktopMenu).
+    static bool DesktopDrawsMenus();
+    // The menu the desktop shows for the icon where it draws menus itself
+    // (elsewhere the icon's owner draws its own, and this one is only kept):
+    // one item per (command id, text), 0 for a separator; choosing an item
+    // posts the command to the icon's window as kWmCommand. Call after
+    // AddTrayIcon.
+    QMenu* MakeDesktopMenu(const std::vector<std::pair<int, QString>>& items);
+    QMenu* DesktopMenu() const { return desktopMenu_.get(); }
+
 private:
+    std::unique_ptr<QMenu> desktopMenu_;
     QSystemTrayIcon trayIcon_;
     NotifyIconData iconData_;
     bool added_ = false;

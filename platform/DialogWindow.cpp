@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFrame>
 #include <QIntValidator>
@@ -33,6 +34,11 @@ namespace {
 std::function<void(DialogWindow&)>& ModalHook() {
     static std::function<void(DialogWindow&)> hook;
     return hook;
+}
+
+bool& ModalRunsEndedFlag() {
+    static bool ended = false;
+    return ended;
 }
 
 Qt::Alignment LabelAlignment(const bundle::ControlTemplate& entry) {
@@ -187,7 +193,10 @@ int DialogWindow::RunModal() {
         return kRunFailed;
     Initialise();
     result_ = kIdCancel;
-    setWindowModality(Qt::ApplicationModal);
+    if (ModalRunsEndedFlag())
+        return kIdCancel;
+    if (BlocksOtherWindows())
+        setWindowModality(Qt::ApplicationModal);
     show();
     raise();
     activateWindow();
@@ -220,6 +229,30 @@ void DialogWindow::EndDialog(int result) {
 
 void DialogWindow::SetModalHook(std::function<void(DialogWindow&)> hook) {
     ModalHook() = std::move(hook);
+}
+
+void DialogWindow::EndEveryModalRun() {
+    ModalRunsEndedFlag() = true;
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (auto* dialog = qobject_cast<DialogWindow*>(window); dialog != nullptr) {
+            if (dialog->IsRunningModal())
+                dialog->EndDialog(kIdCancel);
+        } else if (auto* other = qobject_cast<QDialog*>(window);
+                   other != nullptr && other->isVisible()) {
+            other->reject();
+        }
+    }
+}
+
+bool DialogWindow::ModalRunsEnded() {
+    return ModalRunsEndedFlag();
+}
+
+void DialogWindow::AllowModalRuns() {
+    ModalRunsEndedFlag() = false;
 }
 
 void DialogWindow::showEvent(QShowEvent* event) {

@@ -121,6 +121,15 @@ public:
     // answer dialogs through it). Null removes it.
     static void SetModalHook(std::function<void(DialogWindow&)> hook);
 
+    // The program is ending: every modal run (dialogs, message boxes, file
+    // choosers, popup menus) ends with kIdCancel, and modal runs started from
+    // now on return kIdCancel at once without showing anything, so that the
+    // code after them cannot hold the end up. AllowModalRuns() undoes the
+    // latter (tests).
+    static void EndEveryModalRun();
+    static bool ModalRunsEnded();
+    static void AllowModalRuns();
+
     // ---- Timers by id ----------------------------------------------------------
     void SetTimer(int id, int milliseconds);
     bool KillTimer(int id);
@@ -151,6 +160,10 @@ public:
 protected:
     virtual void OnInitDialog() {}
     // Enter and Escape in a top-level dialog (unless swallowed).
+    // Whether a modal run blocks the program's other windows. A program's
+    // main window says no: nothing else is open under it, and a modal one
+    // would also block the notification-area icon's clicks.
+    virtual bool BlocksOtherWindows() const { return true; }
     virtual void OnOK() { EndDialog(kIdOk); }
     virtual void OnCancel() { EndDialog(kIdCancel); }
     // A click of button, check box or radio button `id` of this dialog.

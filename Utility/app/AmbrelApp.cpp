@@ -1,6 +1,7 @@
 #include "AmbrelApp.h"
 
 #include "AppSettings.h"
+#include "EndSignals.h"
 #include "ImageCache.h"
 #include "LanguageLibrary.h"
 #include "MainFrame.h"
@@ -57,7 +58,12 @@ void CAmbrelApp::Cleanup() {
 int CAmbrelApp::RunMainWindow() {
     // The window saves what it must on its way out; how it ended is not the
     // program's exit code.
+    // A termination signal ends the program the way the tray's Exit does;
+    // one that comes during the start-up scan waits in its pipe until the
+    // window runs.
+    EndSignals endSignals;
     CMainFrame frame(guard_.get());
+    QObject::connect(&endSignals, &EndSignals::Received, &frame, &CMainFrame::EndProgram);
     frame.RunModal();
     return 0;
 }

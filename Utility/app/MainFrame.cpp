@@ -1,7 +1,6 @@
 #include "MainFrame.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -30,6 +29,7 @@
 #include "SingleInstance.h"
 #include "Status.h"
 #include "Transport.h"
+#include "TrayWatch.h"
 #include "UiState.h"
 #include "UiString.h"
 #include "WorkerDialog.h"
@@ -104,14 +104,23 @@ QIcon LoadMainIcon() {
 }  // namespace
 
 CMainFrame::CMainFrame(SingleInstanceGuard* guard, QWidget* parent)
-    : DialogWindow(res::kDialogMain, parent), guard_(guard), tray_(std::make_unique<CPlcTray>()) {}
+    : DialogWindow(res::kDialogMain, parent), guard_(guard), tray_(std::make_unique<CPlcTray>()) {
+    // The session manager asks for the data to be kept when the desktop
+    // session ends; the program ends there, as a logout would end it.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &CMainFrame::EndProgram);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &CMainFrame::EndProgram);
+}
 
 CMainFrame::~CMainFrame() {
     KillTimer(kRefreshTimer);
+    trayWatch_.reset();
     tray_->DeleteTrayIcon();
     // The pages and buttons go before the pictures they show.
     const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     qDeleteAll(children);
+    // A device operation still at work (the program was ended from outside
+    // while it ran) keeps the adapters until it is done with them.
+    auto operation = LockDeviceOperations();
     CloseAdapters();
     ReleaseImageCache();
 }
@@ -166,7 +175,15 @@ void CMainFrame::OnInitDialog() {
     LayOutButtons();
     SwitchTo(kNetworkPage);
 
-    trayShown_ = tray_->AddTrayIcon(windowTitle(), this, icon_);
+    trayWatch_ = std::make_unique<TrayWatch>();
+    connect(trayWatch_.get(), &TrayWatch::Appeared, this, &CMainFrame::OnTrayAppeared);
+    connect(trayWatch_.get(), &TrayWatch::Vanished, this, &CMainFrame::OnTrayVanished);
+    tray_->AddTrayIcon(windowTitle(), this, icon_);
+    trayShown_ = trayWatch_->IsAvailable();
+    tray_->MakeDesktopMenu({{res::kCommandShow, LoadUiString(res::kTextMenuShow)},
+                            {res::kCommandAbout, LoadUiString(res::kTextMenuAbout)},
+                            {0, QString()},
+                            {res::kCommandExit, LoadUiString(res::kTextMenuExit)}});
     Button(kStatusTab)->setEnabled(true);
     Button(kNetworkTab)->setEnabled(true);
     CentreAndShow();
@@ -308,8 +325,18 @@ void CMainFrame::CentreAndShow() {
     activateWindow();
 }
 
-bool CMainFrame::TrayIconShown() const {
-    return trayShown_;
+void CMainFrame::OnTrayAppeared() {
+    tray_->ShowTrayIcon();
+    trayShown_ = true;
+}
+
+void CMainFrame::OnTrayVanished() {
+    tray_->HideTrayIcon();
+    trayShown_ = false;
+    // Hidden to a notification area that is gone: nothing would bring the
+    // window back.
+    if (isHidden() && IsRunningModal())
+        CentreAndShow();
 }
 
 void CMainFrame::OnCloseButton() {
@@ -318,11 +345,10 @@ void CMainFrame::OnCloseButton() {
         AskMessage(LoadUiString(res::kTextCloseQuestion), kMsgOkCancel, this) != kResultOk) {
         return;
     }
-    if (settings.isClosed == 0) {
-        if (TrayIconShown())
-            hide();
-        else
-            showMinimized();
+    // Without a notification area there is nowhere to hide to: the program
+    // ends, through the same save as the tray's Exit.
+    if (settings.isClosed == 0 && TrayIconShown()) {
+        hide();
         return;
     }
     ExitProgram();
@@ -351,13 +377,34 @@ void CMainFrame::ExitProgram() {
         QTimer::singleShot(0, this, [this]() { ExitProgram(); });
         return;
     }
-    if (!SaveSettingsOnExit())
+    if (!SaveOnce())
         ShowMessage(res::kTextSettingsNotSaved, kMsgOk | kMsgIconError, this);
     EndDialog(kIdOk);
 }
 
+bool CMainFrame::SaveOnce() {
+    if (saved_)
+        return true;
+    saved_ = true;
+    return SaveSettingsOnExit();
+}
+
+void CMainFrame::EndProgram() {
+    if (ending_)
+        return;
+    ending_ = true;
+    if (!SaveOnce())
+        qWarning("ambrel: the settings could not be saved in config.ini");
+    DialogWindow::EndEveryModalRun();
+    EndDialog(kIdOk);
+}
+
+QMenu* CMainFrame::DesktopTrayMenu() const {
+    return tray_->DesktopMenu();
+}
+
 void CMainFrame::ShowTrayMenu() {
-    const QPoint at = QCursor::pos();
+    const QPoint at = tray_->MenuPosition();
     if (isVisible()) {
         raise();
         activateWindow();

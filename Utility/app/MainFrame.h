@@ -4,7 +4,8 @@
 // page tabs, close and minimise buttons, and the body in which one page is
 // on show. It runs the start-up scan before it is first shown, paces the
 // Network page's refresh, owns the icon in the notification area and saves
-// the settings on the two ways out of the program.
+// the settings on every way out of the program: the close button, the tray's
+// Exit, the end of the desktop session and a termination signal.
 //
 // A page is a child dialog whose control id is its dialog id (Page(id)).
 // Switching to a page sends it kWmActivate (both parameters 0): that is how
@@ -16,12 +17,15 @@
 
 #include "DialogWindow.h"
 
+class QMenu;
+
 namespace ambrel {
 
 class CNetwork;
 class CPlcTray;
 class COrvikButton;
 class SingleInstanceGuard;
+class TrayWatch;
 
 class CMainFrame : public DialogWindow {
     Q_OBJECT
@@ -71,6 +75,26 @@ public:
     // Timer 3: the Network refresh pacing.
     void OnTimer(int id) override;
 
+    // The end of the program from outside (the session ends, a termination
+    // signal): the settings are saved as by the tray's Exit, whatever is
+    // open over the window, and every modal run ends, the window's last.
+    // A running device operation is not waited for here; the window's
+    // destruction waits for it before it closes the adapters.
+    void EndProgram();
+    // Whether the settings have been saved on the way out (once at most).
+    bool SavedOnExit() const { return saved_; }
+
+    // Whether the icon is in the notification area. Hiding the window is
+    // only possible while it is; without one, the close button ends the
+    // program instead.
+    bool TrayIconShown() const { return trayShown_; }
+    // The notification area appeared or went away (the tray watch tells).
+    void OnTrayAppeared();
+    void OnTrayVanished();
+    // The tray menu's items (show, About, Exit) for desktops that draw the
+    // icon's menu themselves.
+    QMenu* DesktopTrayMenu() const;
+
 protected:
     void OnInitDialog() override;
     void OnCommand(int id) override;
@@ -79,13 +103,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // Enter never ends the window; a close request from the window manager
     // (Escape is swallowed) acts like the close button.
+    bool BlocksOtherWindows() const override { return false; }
     void OnOK() override {}
     void OnCancel() override;
-
-    // Whether the icon is in the notification area. Hiding the window is
-    // only offered while it is; otherwise the window is minimised instead,
-    // so that it stays reachable.
-    virtual bool TrayIconShown() const;
 
 private:
     void CreatePages();
@@ -95,15 +115,19 @@ private:
     void OnCloseButton();
     void ShowTrayMenu();
     void ExitProgram();
+    bool SaveOnce();
 
     SingleInstanceGuard* guard_;
     std::unique_ptr<CPlcTray> tray_;
+    std::unique_ptr<TrayWatch> trayWatch_;
     QIcon icon_;
     int currentPage_ = kNetworkPage;
     int selectedTab_ = kNetworkPage;
     int refreshTicks_ = 0;
     bool buttonsLaidOut_ = false;
     bool trayShown_ = false;
+    bool saved_ = false;
+    bool ending_ = false;
 };
 
 }  // namespace ambrel

@@ -3,6 +3,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +17,12 @@
 #include "UiString.h"
 
 namespace ambrel {
+
+// The height a font's text takes from ascent to descent.
+static int CellHeight(const QFont& font) {
+    const QFontMetrics metrics(font);
+    return metrics.ascent() + metrics.descent();
+}
 
 class ControlsTest : public QObject {
     Q_OBJECT
@@ -87,6 +95,44 @@ private slots:
         QCOMPARE(FontPixelHeight(4711), pixels);  // not in the table: size string 1005
     }
 
+    // A positive height is the cell the text takes (ascent plus descent),
+    // a negative one the character height, in the bundles' two faces.
+    void logFontHeights_data() {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("bold");
+        for (const char* face : {"DejaVu Sans", "WenQuanYi Micro Hei"}) {
+            for (int height : {12, 13, 14, 16, 18, 21, 24, -12, -16}) {
+                for (bool bold : {false, true}) {
+                    QTest::addRow("%s %d%s", face, height, bold ? " bold" : "")
+                        << QString::fromLatin1(face) << height << bold;
+                }
+            }
+        }
+    }
+    void logFontHeights() {
+        QFETCH(QString, face);
+        QFETCH(int, height);
+        QFETCH(bool, bold);
+        if (QFontInfo(QFont(face)).family() != face)
+            QSKIP("the face is not installed");
+        LogFont description;
+        description.faceName = face;
+        description.height = height;
+        description.weight = bold ? 700 : 400;
+        const QFont font = description.ToQFont();
+        QCOMPARE(QFontInfo(font).family(), face);
+        if (height > 0) {
+            // Faces come in whole pixel sizes: a cell between two of them is
+            // met by the smaller, a pixel short at most.
+            const int cell = CellHeight(font);
+            QVERIFY2(cell == height || cell == height - 1, qPrintable(QString::number(cell)));
+            QVERIFY(QFontInfo(font).pixelSize() < height);  // the em is smaller than the cell
+        } else {
+            QCOMPARE(QFontInfo(font).pixelSize(), -height);
+        }
+    }
+
     void logFontFields() {
         UseStrings("1025=Arial\n1030=12\n1026=" + QByteArray(40, 'F') +
                    "\n1032=11\n1006=Dialog Face\n1031=10\n");
@@ -98,7 +144,7 @@ private slots:
         QCOMPARE(bold.pitchAndFamily, uint8_t{0x20});
         QCOMPARE(bold.faceName, QStringLiteral("Arial"));
         QFont font = bold.ToQFont();
-        QCOMPARE(font.pixelSize(), 16);
+        QCOMPARE(CellHeight(font), 16);
         QCOMPARE(font.weight(), QFont::Bold);
 
         LogFont italic = MakeLogFont(1026);
@@ -108,7 +154,7 @@ private slots:
 
         QFont dialog = MakeDialogFont();
         QCOMPARE(dialog.family(), QStringLiteral("Dialog Face"));
-        QCOMPARE(dialog.pixelSize(), 13);
+        QCOMPARE(CellHeight(dialog), 13);
         QVERIFY(!dialog.italic());
         UseStrings("1=x\n");
         QVERIFY(!MakeDialogFont().family().isEmpty());  // a face even without string 1006

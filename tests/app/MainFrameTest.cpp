@@ -10,11 +10,13 @@
 #include <QScreen>
 #include <QTimer>
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <thread>
 
 #include "About.h"
 #include "CaptureBackend.h"
+#include "EndSignals.h"
 #include "MainFrame.h"
 #include "Network.h"
 #include "OrvikButton.h"
@@ -24,6 +26,7 @@
 #include "ReSetLocalDev.h"
 #include "RemDev.h"
 #include "ResourceIds.h"
+#include "TrayWatch.h"
 #include "WindowReportSink.h"
 #include "WindowTestSupport.h"
 #include "WorkerRoutines.h"
@@ -38,15 +41,9 @@ namespace ambrel {
 
 namespace {
 
-// The main window as it behaves with an icon in the notification area
-// (the offscreen platform has none).
-class TrayFrame : public CMainFrame {
-public:
-    bool trayShown = true;
-
-protected:
-    bool TrayIconShown() const override { return trayShown; }
-};
+// Whether the desktop has a notification area (the offscreen platform has
+// none; the tests say).
+bool trayAvailable = true;
 
 int VisibleRows(const CNetwork& page) {
     int visible = 0;
@@ -78,18 +75,24 @@ class MainFrameTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<test::WindowWorld> world_;
-    std::unique_ptr<TrayFrame> frame_;
+    std::unique_ptr<CMainFrame> frame_;
 
-    TrayFrame& Start() {
-        frame_ = std::make_unique<TrayFrame>();
+    CMainFrame& Start() {
+        frame_ = std::make_unique<CMainFrame>();
         frame_->Initialise();
         return *frame_;
     }
 
 private slots:
-    void init() { world_ = std::make_unique<test::WindowWorld>(); }
+    void init() {
+        world_ = std::make_unique<test::WindowWorld>();
+        trayAvailable = true;
+        TrayWatch::SetAvailabilityCheck([] { return trayAvailable; });
+    }
     void cleanup() {
         DialogWindow::SetModalHook(nullptr);
+        DialogWindow::AllowModalRuns();
+        TrayWatch::SetAvailabilityCheck(nullptr);
         frame_.reset();
         world_.reset();
     }
@@ -253,8 +256,8 @@ private slots:
         QTest::addColumn<bool>("asked");
         QTest::addColumn<QString>("outcome");  // "hidden", "minimised", "shown" or "ended"
         QTest::newRow("defaults: to the tray") << true << 1 << 0 << kResultOk << false << "hidden";
-        QTest::newRow("defaults without a tray: minimised")
-            << false << 1 << 0 << kResultOk << false << "minimised";
+        QTest::newRow("defaults without a tray: ends")
+            << false << 1 << 0 << kResultOk << false << "ended";
         QTest::newRow("isClosed: ends") << true << 1 << 1 << kResultOk << false << "ended";
         QTest::newRow("asked, OK, to the tray") << true << 0 << 0 << kResultOk << true << "hidden";
         QTest::newRow("asked, OK, ends") << true << 0 << 1 << kResultOk << true << "ended";
@@ -271,9 +274,9 @@ private slots:
         TheAppSettings().notAskAgain = notAskAgain;
         TheAppSettings().isClosed = isClosed;
         world_->answer = answer;
-        frame_ = std::make_unique<TrayFrame>();
-        frame_->trayShown = trayShown;
-        TrayFrame& frame = *frame_;
+        trayAvailable = trayShown;
+        frame_ = std::make_unique<CMainFrame>();
+        CMainFrame& frame = *frame_;
 
         // The window runs as the program runs it. What the close button did
         // is read right after the click; a window that keeps running is then
@@ -304,8 +307,8 @@ private slots:
     void trayExitSavesGlobalThenDevices() {
         world_->AttachNetwork(2);
         world_->WriteConfig("; kept\n");
-        frame_ = std::make_unique<TrayFrame>();
-        TrayFrame& frame = *frame_;
+        frame_ = std::make_unique<CMainFrame>();
+        CMainFrame& frame = *frame_;
         DialogWindow::SetModalHook([](DialogWindow& dialog) {
             if (dynamic_cast<CMainFrame*>(&dialog) == nullptr)
                 return;
@@ -332,8 +335,8 @@ private slots:
     // the window and saves.
     void trayExitWaitsForAnOpenDeviceDialog() {
         world_->AttachNetwork(1);
-        frame_ = std::make_unique<TrayFrame>();
-        TrayFrame& frame = *frame_;
+        frame_ = std::make_unique<CMainFrame>();
+        CMainFrame& frame = *frame_;
         bool stillRunning = false;
         bool savedMeanwhile = true;
         DialogWindow::SetModalHook([&](DialogWindow& dialog) {
@@ -398,8 +401,8 @@ private slots:
     // A save that fails is not silent.
     void failedSaveSaysSo() {
         world_->AttachNetwork(1);
-        frame_ = std::make_unique<TrayFrame>();
-        TrayFrame& frame = *frame_;
+        frame_ = std::make_unique<CMainFrame>();
+        CMainFrame& frame = *frame_;
         DialogWindow::SetModalHook([this](DialogWindow& dialog) {
             // The file cannot be replaced by a directory's name.
             QVERIFY(QFile::remove(world_->ConfigPath()));
@@ -436,6 +439,108 @@ private slots:
                               "-", LoadUiString(res::kTextMenuExit)}));
         QTRY_VERIFY(world_->ConfigText().contains("[GLOBAL]"));
         QVERIFY(frame.isHidden());
+    }
+
+    // A termination signal ends the program through the tray Exit's save,
+    // even with a dialog open over the window: the dialog's run ends, no new
+    // one starts, and the settings are saved once however many ends follow.
+    void signalEndsThroughTheSaveOnce_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void signalEndsThroughTheSaveOnce() {
+        QFETCH(int, signalNumber);
+        world_->AttachNetwork(1);
+        world_->WriteConfig("; kept\n");
+        EndSignals endSignals;
+        QVERIFY(endSignals.IsWatching());
+        frame_ = std::make_unique<CMainFrame>();
+        CMainFrame& frame = *frame_;
+        connect(&endSignals, &EndSignals::Received, &frame, &CMainFrame::EndProgram);
+        int aboutRuns = 0;
+        int secondRun = kIdOk;
+        DialogWindow::SetModalHook([&](DialogWindow& dialog) {
+            if (dynamic_cast<CMainFrame*>(&dialog) != nullptr) {
+                RememberListedDevice(test::StationMac(1), u"Kitchen", u"");
+                CAbout about(&frame);
+                (void)about.RunModal();
+                // What follows a dialog cannot hold the end up.
+                CAbout again(&frame);
+                secondRun = again.RunModal();
+                return;
+            }
+            ++aboutRuns;
+            std::raise(signalNumber);
+            std::raise(SIGTERM);
+        });
+        QCOMPARE(frame.RunModal(), kIdOk);
+        QCOMPARE(aboutRuns, 1);
+        QCOMPARE(secondRun, kIdCancel);
+        QVERIFY(frame.SavedOnExit());
+        const QByteArray text = world_->ConfigText();
+        QVERIFY(text.startsWith("; kept\n"));
+        QVERIFY2(text.indexOf("[GLOBAL]") < text.indexOf("[Device0]"), text.constData());
+        QVERIFY(text.contains("Name=Kitchen\n"));
+
+        // Later ends save nothing more.
+        world_->WriteConfig("; after\n");
+        std::raise(SIGTERM);
+        QCoreApplication::processEvents();
+        frame.EndProgram();
+        SendWindowMessage(&frame, kWmCommand, res::kCommandExit);
+        QCOMPARE(world_->ConfigText(), QByteArray("; after\n"));
+    }
+
+    // Without a notification area the icon waits; when one appears the icon
+    // is shown and the close button hides the window again; when it goes
+    // away with the window hidden, the window comes back.
+    void trayThatComesAndGoes() {
+        world_->AttachNetwork(1);
+        trayAvailable = false;
+        frame_ = std::make_unique<CMainFrame>();
+        CMainFrame& frame = *frame_;
+        bool shownAtFirst = true;
+        bool hiddenToTheTray = false;
+        DialogWindow::SetModalHook([&](DialogWindow& dialog) {
+            if (&dialog != &frame)
+                return;
+            shownAtFirst = frame.TrayIconShown();
+            trayAvailable = true;
+            QTRY_VERIFY_WITH_TIMEOUT(frame.TrayIconShown(), 3 * TrayWatch::kCheckPeriodMs);
+            Click(frame.Button(CMainFrame::kCloseButton));
+            hiddenToTheTray = frame.isHidden() && frame.IsRunningModal();
+
+            trayAvailable = false;
+            QTRY_VERIFY_WITH_TIMEOUT(frame.isVisible(), 3 * TrayWatch::kCheckPeriodMs);
+            QVERIFY(!frame.TrayIconShown());
+            frame.EndDialog(kIdCancel);
+        });
+        frame.RunModal();
+        QVERIFY(!shownAtFirst);
+        QVERIFY(hiddenToTheTray);
+        QVERIFY(!world_->ConfigText().contains("[GLOBAL]"));
+    }
+
+    // Where the desktop draws the icon's menu itself, the icon carries a menu
+    // of the same items; its Exit saves as the owner-drawn one does.
+    void desktopTrayMenuHasTheItems() {
+        world_->AttachNetwork(1);
+        CMainFrame& frame = Start();
+        QMenu* menu = frame.DesktopTrayMenu();
+        QVERIFY(menu != nullptr);
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(texts,
+                 QStringList({LoadUiString(res::kTextMenuShow), LoadUiString(res::kTextMenuAbout),
+                              "-", LoadUiString(res::kTextMenuExit)}));
+        frame.hide();
+        menu->actions().front()->trigger();
+        QTRY_VERIFY(frame.isVisible());
+        menu->actions().back()->trigger();
+        QTRY_VERIFY(world_->ConfigText().contains("[GLOBAL]"));
     }
 
     void enterEscapeAndF1NeverCloseAnything() {

@@ -142,6 +142,35 @@ private slots:
         QCOMPARE(f.Shown(), kNormal);
     }
 
+    // Where the pointer is not reported outside the window, the hover ends
+    // with the pointer leaving the button or its window, or with the window
+    // hidden; the poll stops with it.
+    void hoverEndsWithoutThePoll_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("pointer leaves") << "leave";
+        QTest::newRow("window hidden") << "hidden";
+    }
+    void hoverEndsWithoutThePoll() {
+        QFETCH(QString, how);
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.Hover();
+        QVERIFY(f.button->IsHoverPolling());
+        // The cursor seems to stay over the button, as when it is not known.
+        if (how == QLatin1String("hidden")) {
+            f.window.hide();
+        } else {
+            // What the button hears when the pointer leaves it or its window.
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(f.button, &leave);
+        }
+        QCOMPARE(f.button->state, int(COrvikButton::kStateNormal));
+        QVERIFY(!f.button->mouseInside);
+        QVERIFY(!f.button->IsHoverPolling());
+        if (how != QLatin1String("hidden"))
+            QCOMPARE(f.Shown(), kNormal);
+    }
+
     void clickInside() {
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));

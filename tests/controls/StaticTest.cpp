@@ -3,7 +3,11 @@
 // text, rotation and the hover look of a link.
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMouseEvent>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <set>
 
@@ -92,6 +96,29 @@ private slots:
         QTest::newRow("URL link, file URL") << 1 << "x"
                                             << "file:///etc/passwd"
                                             << "";
+        // Of local files, the installed documentation only ({doc} stands
+        // for its folder; {doc}/guide.html exists, {doc}/out links outside).
+        QTest::newRow("the installed guide") << 1 << "file://{doc}/guide.html"
+                                             << ""
+                                             << "file://{doc}/guide.html";
+        QTest::newRow("a guide not installed") << 1 << "file://{doc}/missing.html"
+                                               << ""
+                                               << "file://{doc}/missing.html";
+        QTest::newRow("out of the folder by ..") << 1 << "x"
+                                                 << "file://{doc}/../secret"
+                                                 << "";
+        QTest::newRow("out of the folder by a link") << 1 << "x"
+                                                     << "file://{doc}/out"
+                                                     << "";
+        QTest::newRow("a folder named alike") << 1 << "x"
+                                              << "file://{doc}-other/guide.html"
+                                              << "";
+        QTest::newRow("the folder itself") << 1 << "file://{doc}"
+                                           << ""
+                                           << "";
+        QTest::newRow("a file with a query") << 1 << "x"
+                                             << "file://{doc}/guide.html?x=1"
+                                             << "";
         QTest::newRow("mail link") << 2 << "support@example.com"
                                    << ""
                                    << "mailto:support@example.com";
@@ -107,6 +134,18 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, linkUrl);
         QFETCH(QString, opened);
+        QTemporaryDir root;
+        const QString doc = root.path() + QStringLiteral("/doc");
+        QVERIFY(QDir().mkpath(doc) && QDir().mkpath(doc + QStringLiteral("-other")));
+        QFile guide(doc + QStringLiteral("/guide.html"));
+        QVERIFY(guide.open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(root.path(), doc + QStringLiteral("/out")));
+        const QString installed = COrvikStatic::DocumentFolder();
+        COrvikStatic::SetDocumentFolder(doc);
+        auto restore = qScopeGuard([&installed] { COrvikStatic::SetDocumentFolder(installed); });
+        text.replace(QStringLiteral("{doc}"), doc);
+        linkUrl.replace(QStringLiteral("{doc}"), doc);
+        opened.replace(QStringLiteral("{doc}"), doc);
         test::UrlRecorder urls;
         Fixture f;
         f.label->SetCaption(text);
@@ -156,9 +195,9 @@ private slots:
     void fontOperations() {
         Fixture f;
         f.label->SetPointSize(12);
-        QCOMPARE(f.label->GetLogFont().height, 16);
+        QCOMPARE(f.label->GetLogFont().height, -16);  // a character height
         f.label->SetBold(true);
-        QCOMPARE(f.label->GetLogFont().height, 16);
+        QCOMPARE(f.label->GetLogFont().height, -16);  // a character height
         QCOMPARE(f.label->GetLogFont().weight, 700);
         f.label->SetBold(false).SetItalic(true).SetUnderline(true);
         QCOMPARE(f.label->GetLogFont().weight, 400);

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -56,6 +57,7 @@ private slots:
     }
 
     void cleanup() {
+        ambrel::TrayWatch::SetAvailabilityCheck(nullptr);
         frame_.reset();
         if (IsScanRunning())
             FinishScan();
@@ -332,6 +334,34 @@ private slots:
         frame_->hide();
         ambrel::SendWindowMessage(frame_.get(), ambrel::WM_TRAY_NOTIFY, 159, ambrel::WM_LBUTTONUP);
         QVERIFY(frame_->isVisible());
+
+        // The same items where the desktop draws the icon's menu itself.
+        QMenu* desktopMenu = frame_->Tray().DesktopMenu();
+        QVERIFY(desktopMenu != nullptr);
+        QStringList texts;
+        for (const QAction* action : desktopMenu->actions())
+            texts << action->text();
+        QCOMPARE(texts, QStringList({QStringLiteral("显示"), QStringLiteral("退出")}));
+        frame_->hide();
+        desktopMenu->actions().front()->trigger();
+        QTRY_VERIFY(frame_->isVisible());
+    }
+
+    // A notification area that appears later takes the minimised window;
+    // when it goes away, the window hidden in it comes back.
+    void trayThatComesAndGoes() {
+        bool available = false;
+        ambrel::TrayWatch::SetAvailabilityCheck([&available] { return available; });
+        ambrel::SendWindowMessage(frame_.get(), ambrel::kWmCommand, res::kButtonMinimise);
+        QVERIFY(frame_->isMinimized());
+        ambrel::SendWindowMessage(frame_.get(), ambrel::kWmCommand, res::kCommandShow);
+
+        available = true;
+        QTest::qWait(ambrel::TrayWatch::kCheckPeriodMs + 200);
+        ambrel::SendWindowMessage(frame_.get(), ambrel::kWmCommand, res::kButtonMinimise);
+        QVERIFY(frame_->isHidden());
+        available = false;
+        QTRY_VERIFY_WITH_TIMEOUT(frame_->isVisible(), 3 * ambrel::TrayWatch::kCheckPeriodMs);
     }
 
     void dragsByTheBackgroundOnly() {

@@ -34,6 +34,7 @@ for path in \
     /usr/share/doc/ambrel/copyright /usr/share/doc/ambrel/changelog.gz \
     /usr/share/man/man1/ambrel.1.gz /usr/share/man/man1/ambrel-cli.1.gz \
     /usr/share/man/man1/corvix.1.gz /usr/share/man/man1/AmbrelUninstall.1.gz \
+    /usr/share/doc/ambrel/guide.html \
     ${EXTRA_PACKAGE_FILES:-}; do
     grep -qx "$path" "$work/files" || fail "$path is missing from the package"
 done
@@ -95,7 +96,7 @@ grep -q '^\[GLOBAL\]' "$work/root/usr/share/ambrel/config.ini" || fail "config.i
 # the seeding is checked here, with the default taken from the unpacked root.
 sed "s|/usr/share/ambrel|$work/root/usr/share/ambrel|; s|exec .*|exit 0|" \
     "$work/root/usr/bin/ambrel" >"$work/launcher"
-XDG_CONFIG_HOME="$work/home" sh "$work/launcher"
+env -u LC_ALL -u LC_MESSAGES LANG=C XDG_CONFIG_HOME="$work/home" sh "$work/launcher"
 cmp -s "$work/home/ambrel/config.ini" "$work/root/usr/share/ambrel/config.ini" ||
     fail "the launcher did not seed config.ini"
 [ "$(stat -c %a "$work/home/ambrel/config.ini")" = 600 ] || fail "config.ini is readable by others"
