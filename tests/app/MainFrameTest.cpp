@@ -370,8 +370,8 @@ private slots:
     void trayExitClosesABoxWithoutDeviceOperations() {
         QFETCH(bool, messageBox);
         world_->AttachNetwork(1);
-        frame_ = std::make_unique<TrayFrame>();
-        TrayFrame& frame = *frame_;
+        frame_ = std::make_unique<CMainFrame>();
+        CMainFrame& frame = *frame_;
         bool boxReturned = false;
         int boxResult = -1;
         DialogWindow::SetModalHook([&](DialogWindow& dialog) {

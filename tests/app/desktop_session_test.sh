@@ -77,7 +77,7 @@ icon_window() {
 tray_icon() { [ -n "$(icon_window)" ]; }
 
 start_ambrel() {
-    (cd "$home" && exec ip netns exec $pc env DISPLAY=$display QT_QPA_PLATFORM=xcb \
+    (cd "$home" && exec ip netns exec $pc env DISPLAY=$display QT_QPA_PLATFORM=xcb AMBREL_INTERFACES=desk0 \
         XDG_RUNTIME_DIR="$runtime" "$bin/ambrel" >>"$work/ambrel.log" 2>&1) &
     ambrel=$!
     wait_for 150 window_shown || fail "the window did not open"

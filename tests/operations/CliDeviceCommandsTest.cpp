@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "CliFixture.h"
@@ -90,18 +91,26 @@ TEST_F(CliDeviceCommandsTest, ScanAsTextAndAsJson) {
               "  02:00:00:00:10:02  rate 40 Mbps  (did not answer)\n");
 
     ASSERT_EQ(Run({"scan", "--json"}), 0) << err_.str();
-    EXPECT_EQ(out_.str(),
-              "{\"local\":{\"adapter\":\"eth0\",\"mac\":\"02:00:00:00:00:01\",\"chip\":\"200B\","
-              "\"deviceId\":33,\"generation\":\"second\",\"firmware\":\"PLCSIM-FW-1.0.0\"},"
-              "\"stations\":[{\"mac\":\"02:00:00:00:10:01\",\"rate\":120,\"answered\":true,"
-              "\"chip\":\"INT6300\",\"deviceId\":2,"
-              "\"firmware\":\"FW \\\"2\\\" C:\\\\a\\u0007\\u001B[2J\"},"
-              "{\"mac\":\"02:00:00:00:10:02\",\"rate\":40,\"answered\":false}]}\n");
+    const auto json = nlohmann::json::parse(out_.str());  // throws when not valid JSON
+    EXPECT_EQ(json, nlohmann::json::parse(R"({
+        "local": {"adapter": "eth0", "mac": "02:00:00:00:00:01", "chip": "200B",
+                  "deviceId": 33, "generation": "second", "firmware": "PLCSIM-FW-1.0.0"},
+        "network": "other", "networkName": null,
+        "stations": [
+            {"mac": "02:00:00:00:10:01", "rate": 120, "answered": true, "chip": "INT6300",
+             "deviceId": 2, "firmware": "FW \"2\" C:\\a\u0007\u001B[2J"},
+            {"mac": "02:00:00:00:10:02", "rate": 40, "answered": false}]})"));
+    EXPECT_EQ(json["stations"][0]["firmware"], "FW \"2\" C:\\a\x07\x1B[2J");
 }
 
 // The commands that need no powerline device: the adapters, and the keys.
 TEST_F(CliDeviceCommandsTest, AdaptersAndKeys) {
     backend_.AddAdapter("eth1", MacAddress{0x02, 0xAA, 0x00, 0x00, 0x00, 0x11});
+    // Two wired adapters of the machine, both up.
+    environment_.namedInterfaces.clear();
+    environment_.interfaceFacts = [](const std::string& name) {
+        return InterfaceFacts{name, true, true, true, InterfaceKind::Physical, ""};
+    };
     struct Case {
         std::vector<std::string> args;
         int code;
