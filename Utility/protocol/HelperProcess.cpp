@@ -131,7 +131,7 @@ bool HelperConnection::ReadSome(bool wait) {
         if (ready <= 0)
             return false;
     }
-    std::array<uint8_t, 16384> buffer{};
+    std::array<uint8_t, 16384> buffer;  // filled by recv: no need to clear it on every poll
     for (;;) {
         const ssize_t got = recv(socket_, buffer.data(), buffer.size(), 0);
         if (got == 0)
