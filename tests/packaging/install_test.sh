@@ -99,6 +99,10 @@ done
 getent group powerline >/dev/null && fail "the group powerline is left after purge"
 dpkg-statoverride --list $helper >/dev/null 2>&1 && fail "the helper's statoverride is left"
 packages_now >"$work/after"
-diff "$work/before" "$work/after" >"$work/diff" || { cat "$work/diff"; fail "other packages changed"; }
+# Every package installed before is still there in the same version (apt
+# may have added a dependency the machine lacked; it stays, as with any
+# package).
+comm -23 "$work/before" "$work/after" >"$work/changed"
+[ ! -s "$work/changed" ] || { cat "$work/changed"; fail "other packages changed"; }
 echo "purged: no file, group or override left; the other packages as before"
 echo "install test passed"
