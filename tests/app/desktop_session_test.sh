@@ -11,7 +11,14 @@ set -euo pipefail
 bin=$1
 source_dir=$2
 skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "desktop session test: $*" >&2; exit 1; }
+fail() {
+    echo "desktop session test: $*" >&2
+    if [ -s "${work:-}/ambrel.log" ]; then
+        echo "-- what Ambrel printed:" >&2
+        tail -n 40 "$work/ambrel.log" >&2
+    fi
+    exit 1
+}
 
 [ "$(id -u)" = 0 ] || skip "needs root for the network namespaces"
 for tool in Xvfb openbox trayer xdotool xwininfo; do
@@ -19,7 +26,11 @@ for tool in Xvfb openbox trayer xdotool xwininfo; do
 done
 
 pc=ambrel-desk-pc; plc=ambrel-desk-plc
-display=:$((70 + $$ % 20))
+# A display number no other X server holds.
+for n in $(seq $((70 + $$ % 20)) 120); do
+    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || break
+done
+display=:$n
 work=$(mktemp -d); runtime=$(mktemp -d); chmod 700 "$runtime"
 home="$work/home"; mkdir -p "$home"
 remove_namespaces() {
@@ -49,7 +60,10 @@ sim=$!
 in_pc() { ip netns exec $pc env DISPLAY=$display XDG_RUNTIME_DIR="$runtime" "$@"; }
 ip netns exec $pc Xvfb $display -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 50); do in_pc xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# The X server may take a while to start on a busy machine; the program
+# would abort on a display that is not there yet.
+for _ in $(seq 300); do in_pc xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+in_pc xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start on $display"
 in_pc openbox >/dev/null 2>&1 &
 wm=$!
 
