@@ -1,4 +1,5 @@
 #include "DeviceCommands.h"
+#include "TextFormats.h"
 
 #include <algorithm>
 #include <array>
@@ -102,16 +103,6 @@ private:
     bool enabled_;
     bool shown_ = false;
 };
-
-std::string Hex(std::span<const uint8_t> bytes) {
-    std::string text;
-    char digits[3];
-    for (uint8_t byte : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X", byte);
-        text += digits;
-    }
-    return text;
-}
 
 bool FindLocalDevice(std::ostream& err, const CliEnvironment& environment) {
     DeviceModel& model = TheDeviceModel();
@@ -417,7 +408,7 @@ int NetworkCommand(const Words& words, const CliOptions& options, std::ostream& 
                 << (options.name ? "" : " (give --name NAME to check a network name)") << "\n";
             break;
     }
-    out << "key: " << Hex(model.localDevice.networkKey) << "\n";
+    out << "key: " << HexText(model.localDevice.networkKey) << "\n";
     return 0;
 }
 

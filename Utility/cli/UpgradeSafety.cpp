@@ -13,21 +13,13 @@
 #include "Discovery.h"
 #include "IniFile.h"
 #include "ParameterBlock.h"
+#include "TextFormats.h"
 
 namespace ambrel {
 
 namespace {
 
 constexpr uint32_t kAnswerPollMs = 1000;
-
-std::string UtcStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
 
 std::string CompactMac(const MacAddress& mac) {
     std::string text;
@@ -66,7 +58,8 @@ std::optional<std::filesystem::path> SaveBlockBackup(const MacAddress& mac,
     std::filesystem::create_directories(folder, error);
     // The backups hold the device's keys.
     chmod(folder.c_str(), 0700);
-    const std::filesystem::path path = folder / (CompactMac(mac) + "-" + UtcStamp() + ".pib");
+    const std::filesystem::path path =
+        folder / (CompactMac(mac) + "-" + UtcText("%Y%m%dT%H%M%SZ") + ".pib");
     const std::string_view bytes(reinterpret_cast<const char*>(block.data()), block.size());
     if (error || !WriteFileAtomically(path, bytes, LinkAtPath::Replace)) {
         err << "ambrel-cli: cannot save the backup " << path.string() << ": "

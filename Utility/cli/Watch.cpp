@@ -11,6 +11,7 @@
 #include "IniFile.h"
 #include "JsonReports.h"
 #include "NetworkCheck.h"
+#include "TextFormats.h"
 #include "Transport.h"
 
 namespace ambrel {
@@ -18,15 +19,6 @@ namespace ambrel {
 namespace {
 
 constexpr uint32_t kStopCheckMs = 100;
-
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
 
 // A label value: printable ASCII, with backslash, quote and line breaks
 // escaped; other bytes (a name in a legacy code page) become '?'.
@@ -82,7 +74,7 @@ bool ScanOnce(std::optional<NetworkKeyClass>& network) {
 
 void PrintStations(std::ostream& out, bool json, const std::map<MacAddress, std::string>& names) {
     const DeviceModel& model = TheDeviceModel();
-    const std::string time = UtcNow();
+    const std::string time = UtcText("%Y-%m-%dT%H:%M:%SZ");
     for (int i = 0; i < model.stationTable.count && i < static_cast<int>(kMaxStations); ++i) {
         const DeviceRecord& station = model.stationTable.records[static_cast<size_t>(i)];
         auto named = names.find(station.mac);
@@ -205,7 +197,8 @@ int WatchCommand(const CliOptions& options, std::ostream& out, std::ostream& err
         if (found) {
             PrintStations(out, options.json, names);
         } else {
-            err << "ambrel-cli: " << UtcNow() << ": no local powerline device answered\n";
+            err << "ambrel-cli: " << UtcText("%Y-%m-%dT%H:%M:%SZ")
+                << ": no local powerline device answered\n";
         }
         if (options.textfile) {
             const std::string text = PrometheusText(found, network, names);
